@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "host/site_address.h"
@@ -126,6 +127,7 @@ http_fetcher::response http_fetcher::request_with_retry(const std::string& addre
 
 http_fetcher::response http_fetcher::request_once(const std::string& address, const std::string& user_agent,
                                                   steady_clock::time_point deadline) {
+  if (gate_ != nullptr) deadline = std::min(deadline, gate_->before_request(address));
   const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
     throw download_error(address + ": no answer within the time allowed for the page (" +

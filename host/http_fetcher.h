@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/request_gate.h"
+
 namespace host {
 
 struct http_limits {
@@ -57,6 +59,9 @@ class http_fetcher {
   // answer is asked again once. Raises download_error for every other failure.
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
+  // Asks `gate` (null: none) before every request from now on; it must outlive its use.
+  void set_gate(request_gate* gate) noexcept { gate_ = gate; }
+
  private:
   struct easy_handle;
   struct response;
@@ -67,6 +72,7 @@ class http_fetcher {
 
   http_limits limits_;
   download_observer* observer_;
+  request_gate* gate_ = nullptr;
   // One handle for every page, so that consecutive pages reuse the connection.
   std::unique_ptr<easy_handle> handle_;
 };

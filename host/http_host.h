@@ -29,6 +29,9 @@ class http_host : public counted<lyric_source_host> {
   // with a download_error and never fetched; download errors pass to the caller unchanged.
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
+  // Asks `gate` (null: none) before every request to the site; see http_fetcher::set_gate.
+  void set_gate(request_gate* gate) noexcept { fetcher_.set_gate(gate); }
+
  private:
   web_origin site_;
   web_origin fetch_from_;

@@ -8,6 +8,7 @@
 
 #include "tools/exit_status.h"
 #include "tools/one_line.h"
+#include "tools/serve_command_line.h"
 
 namespace lookup {
 namespace {
@@ -104,7 +105,9 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   load->add_flag("--synced", load_synced, "The address is a karaoke (timed) result");
   add_output_options(*load, chosen);
 
-  for (CLI::App* command : {search, get, load}) command->fallthrough();
+  CLI::App* serve = add_serve_command(app, chosen.serve);
+
+  for (CLI::App* command : {search, get, load, serve}) command->fallthrough();
   app.require_subcommand(0, 1);
 
   parsed_command_line parsed;
@@ -130,8 +133,10 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::text;
+  } else if (serve->parsed()) {
+    chosen.what = command::serve;
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get or load (see melodara --help)\n");
+    std::fprintf(stderr, "melodara: name a command: search, get, load or serve (see melodara --help)\n");
     parsed.exit_status = kUsageError;
     return parsed;
   }

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "tools/serve_settings.h"
+
 namespace lookup {
 
-enum class command { version, search, get, load };
+enum class command { version, search, get, load, serve };
 
 // Which results `get` chooses from.
 enum class wanted_kind { karaoke_if_any, karaoke, text };
@@ -29,6 +31,7 @@ struct options {
   bool online = false;
   double connect_timeout_seconds = 10;
   double timeout_seconds = 30;
+  serve_settings serve;
 };
 
 // The outcome of reading the command line: the options to run with, or the exit status

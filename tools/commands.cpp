@@ -17,6 +17,7 @@
 #include "tools/progress_line.h"
 #include "tools/result_choice.h"
 #include "tools/result_table.h"
+#include "tools/serve_command.h"
 
 namespace lookup {
 namespace {
@@ -122,6 +123,7 @@ int run_load(lyrics_panel& panel, const options& chosen) {
 }  // namespace
 
 int run_command(const options& chosen) {
+  if (chosen.what == command::serve) return run_serve(chosen);
   const std::string module_path = chosen.module_path.value_or(default_module_path());
   if (chosen.what == command::version) {
     lyrics_panel panel(module_path);

@@ -19,6 +19,18 @@ std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
 }
 
+}  // namespace
+
+std::string web_base_of(const options& chosen) {
+  if (chosen.online) return kSiteBaseUrl;
+  if (!names_a_web_address(chosen.site)) return {};
+  if (!host::is_bare_origin(chosen.site)) {
+    throw usage_error("--site " + chosen.site +
+                      ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
+  }
+  return chosen.site;
+}
+
 host::http_limits limits_from(const options& chosen) {
   host::http_limits limits;
   limits.connect_timeout = from_seconds(chosen.connect_timeout_seconds);
@@ -26,17 +38,10 @@ host::http_limits limits_from(const options& chosen) {
   return limits;
 }
 
-}  // namespace
-
 lookup_host::lookup_host(const options& chosen, host::download_observer* observer) {
-  if (chosen.online) {
-    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen), observer);
-  } else if (names_a_web_address(chosen.site)) {
-    if (!host::is_bare_origin(chosen.site)) {
-      throw usage_error("--site " + chosen.site +
-                        ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
-    }
-    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen), observer);
+  const std::string web_base = web_base_of(chosen);
+  if (!web_base.empty()) {
+    web_.emplace(kSiteBaseUrl, web_base, limits_from(chosen), observer);
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
     directory_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));

@@ -16,6 +16,14 @@ namespace lookup {
 // The site's base address, the same build setting that the component is built with.
 inline constexpr char kSiteBaseUrl[] = MELODARA_SITE_BASE_URL;
 
+// Where pages over HTTP come from for `chosen`: the site's base address for --online, the
+// mirror's for a --site that names one; empty for a directory. Raises usage_error for a
+// mirror named with more than its scheme, host and port.
+[[nodiscard]] std::string web_base_of(const options& chosen);
+
+// The connect and page time-outs that `chosen` sets.
+[[nodiscard]] host::http_limits limits_from(const options& chosen);
+
 class lookup_host : public host::counted<lyric_source_host> {
  public:
   // Raises usage_error for a --site that is neither a directory nor a bare http(s) base

@@ -15,10 +15,18 @@ constexpr std::int32_t kWebSourceKind = 3;
 }  // namespace
 
 lyrics_panel::lyrics_panel(const std::string& module_path)
-    : module_file_(host::file_name_of(module_path)), module_(module_path, registry_) {
+    : module_file_(host::file_name_of(module_path)),
+      module_(module_path, registry_),
+      session_(first_session()) {}
+
+source_session lyrics_panel::first_session() {
   registry_.add_factories(module_.client().service_list());
+  return new_session();
+}
+
+source_session lyrics_panel::new_session() {
   service_ptr_t<service_base> made = create_service(lyric_source_base::class_guid, "lyric source");
-  source_ = service_ptr_t<lyric_source_base>::adopt(static_cast<lyric_source_base*>(made.detach()));
+  return source_session(service_ptr_t<lyric_source_base>::adopt(static_cast<lyric_source_base*>(made.detach())));
 }
 
 service_ptr_t<service_base> lyrics_panel::create_service(const GUID& class_guid, const char* what) {
@@ -48,12 +56,12 @@ version_record lyrics_panel::version() {
   return read;
 }
 
-void lyrics_panel::bind(lyric_source_host& page_host) {
+void source_session::bind(lyric_source_host& page_host) {
   page_host.add_ref();  // the reference that travels with the argument
   source_->BindHost(&page_host);
 }
 
-std::unique_ptr<host::result_list> lyrics_panel::search(const std::string& artist, const std::string& title) {
+std::unique_ptr<host::result_list> source_session::search(const std::string& artist, const std::string& title) {
   source_->PrepareSearch(0, nullptr, 0);
   auto results = std::make_unique<host::result_list>();
   const lyric_search_request request{nullptr, artist.c_str(), nullptr, title.c_str()};
@@ -62,7 +70,7 @@ std::unique_ptr<host::result_list> lyrics_panel::search(const std::string& artis
   return results;
 }
 
-std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced) {
+std::unique_ptr<host::result_item> source_session::item_for(const std::string& address, bool synced) {
   auto item = std::make_unique<host::result_item>();
   item->SetSynced(synced ? 1 : 0);
   item->SetInfo("", "", "");
@@ -71,6 +79,6 @@ std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& add
   return item;
 }
 
-bool lyrics_panel::load(host::result_item& item) { return source_->LoadLyric(&item); }
+bool source_session::load(host::result_item& item) { return source_->LoadLyric(&item); }
 
 }  // namespace lookup

@@ -21,17 +21,13 @@ struct version_record {
   std::string about;
 };
 
-class lyrics_panel {
+// One lyric source of the module, driven as the panel drives it. Each session has a source of
+// its own, so that sessions on different threads share nothing but the module.
+class source_session {
  public:
-  // Loads the module at `module_path` and registers its factories as the player would.
-  // Raises std::runtime_error when the module, its export or its lyric source is missing.
-  explicit lyrics_panel(const std::string& module_path);
-  lyrics_panel(const lyrics_panel&) = delete;
-  lyrics_panel& operator=(const lyrics_panel&) = delete;
+  explicit source_session(service_ptr_t<lyric_source_base> source) : source_(std::move(source)) {}
 
-  [[nodiscard]] version_record version();
-
-  // Binds `page_host` to the source; it must outlive the panel. Searches and loads before a
+  // Binds `page_host` to the source; it must outlive the session. Searches and loads before a
   // host is bound find nothing.
   void bind(lyric_source_host& page_host);
 
@@ -47,13 +43,43 @@ class lyrics_panel {
   bool load(host::result_item& item);
 
  private:
+  service_ptr_t<lyric_source_base> source_;
+};
+
+class lyrics_panel {
+ public:
+  // Loads the module at `module_path` and registers its factories as the player would.
+  // Raises std::runtime_error when the module, its export or its lyric source is missing.
+  explicit lyrics_panel(const std::string& module_path);
+  lyrics_panel(const lyrics_panel&) = delete;
+  lyrics_panel& operator=(const lyrics_panel&) = delete;
+
+  [[nodiscard]] version_record version();
+
+  // The panel's own source, as source_session describes; `page_host` must outlive the panel.
+  void bind(lyric_source_host& page_host) { session_.bind(page_host); }
+  [[nodiscard]] std::unique_ptr<host::result_list> search(const std::string& artist, const std::string& title) {
+    return session_.search(artist, title);
+  }
+  [[nodiscard]] std::unique_ptr<host::result_item> item_for(const std::string& address, bool synced) {
+    return session_.item_for(address, synced);
+  }
+  bool load(host::result_item& item) { return session_.load(item); }
+
+  // A further source of the module, for work on another thread. The panel must outlive it.
+  // Safe to call from several threads at once.
+  [[nodiscard]] source_session new_session();
+
+ private:
+  // Registers the module's factories, then makes the panel's own source.
+  source_session first_session();
   // A new reference to the one service registered under `class_guid`.
   service_ptr_t<service_base> create_service(const GUID& class_guid, const char* what);
 
   std::string module_file_;
   host::service_registry registry_;
   host::loaded_module module_;
-  service_ptr_t<lyric_source_base> source_;
+  source_session session_;
 };
 
 }  // namespace lookup

@@ -48,6 +48,10 @@ host::result_item* best_of_kind(const host::result_list& results, wanted_kind ki
   return best;
 }
 
+bool names_the_track(const host::result_item& item, const track_tags& track) {
+  return title_rank(item.title, track.title) < 2;
+}
+
 host::result_item* choose_for_track(const host::result_list& results, wanted_kind wanted, const track_tags& track) {
   return best_of_kind(results, settled_kind(results, wanted), track);
 }

@@ -28,6 +28,12 @@ struct track_tags {
 [[nodiscard]] host::result_item* best_of_kind(const host::result_list& results, wanted_kind kind,
                                               const track_tags& track);
 
+// True when the result's title equals the track's title, contains it or is contained in it
+// (rule 2's first two ranks). A result that fails this, such as one with an empty title, can
+// be the best of its kind and still be another song: a caller that must not answer with
+// another song's lyric checks the chosen result with it.
+[[nodiscard]] bool names_the_track(const host::result_item& item, const track_tags& track);
+
 // The result that rule 1 and then best_of_kind choose; null when there is none.
 [[nodiscard]] host::result_item* choose_for_track(const host::result_list& results, wanted_kind wanted,
                                                   const track_tags& track);

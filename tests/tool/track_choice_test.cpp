@@ -73,3 +73,14 @@ TEST(track_choice, KindComesFirstThenTitleThenAlbumThenOrder) {
     EXPECT_EQ(chosen(one.results, one.wanted, kTrack), one.expected) << one.why;
   }
 }
+
+TEST(track_choice, OnlyAnEqualOrContainingTitleNamesTheTrack) {
+  const auto list = list_of({{kKaraoke, "Řeka v nás", "POD lípou"},
+                             {kKaraoke, "Jiné", "Pod lípou (live)"},
+                             {kKaraoke, "Jiné", "Pod"},
+                             {kKaraoke, "Noční vlak", ""},
+                             {kKaraoke, "Řeka v nás", "Žlutý podzim"}});
+  std::vector<bool> named;
+  for (const auto& item : list->items()) named.push_back(lookup::names_the_track(*item, kTrack));
+  EXPECT_EQ(named, (std::vector<bool>{true, true, true, false, false}));
+}

@@ -1,0 +1,38 @@
+// The API in LRCLIB's shapes, answered from the component's lookups: /api/get, /api/get/{id},
+// /api/search and /api/get-cached. It knows nothing of HTTP beyond the request target and the
+// answer's status.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/lyric_lookups.h"
+#include "tools/record_index.h"
+
+namespace lookup {
+
+struct api_answer {
+  int status = 200;
+  std::string body;  // JSON
+  std::optional<int> retry_after_seconds;
+};
+
+class lyrics_api {
+ public:
+  // `deadline` is the time that one request may take. Both objects must outlive the API.
+  lyrics_api(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
+      : lookups_(lookups), records_(records), deadline_(deadline) {}
+
+  // The answer to a GET of `target` (path and query as the request line has them). Every
+  // failure becomes an answer in LRCLIB's error shape; it never raises.
+  [[nodiscard]] api_answer answer(std::string_view target);
+
+ private:
+  lyric_lookups& lookups_;
+  record_index& records_;
+  std::chrono::milliseconds deadline_;
+};
+
+}  // namespace lookup

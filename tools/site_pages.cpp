@@ -1,0 +1,71 @@
+#include "tools/site_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "host/host_string.h"
+#include "host/site_directory.h"
+#include "tools/api_error.h"
+#include "tools/install_paths.h"
+#include "tools/lookup_host.h"
+
+namespace lookup {
+namespace {
+
+int seconds_until(deadline_clock::time_point when) {
+  const auto wait = std::chrono::duration<double>(when - deadline_clock::now()).count();
+  return std::max(1, static_cast<int>(std::ceil(wait)));
+}
+
+}  // namespace
+
+bool lookup_page_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
+  const std::optional<std::string> page = page_at(address, user_agent);
+  if (!page) return false;
+  out.set_text(page->data(), page->size());
+  return true;
+}
+
+deadline_clock::time_point lookup_page_host::before_request(const std::string&) {
+  if (deadline_clock::now() >= deadline_) throw site_timeout();
+  const std::optional<deadline_clock::time_point> slot = site_.limiter_.reserve(deadline_);
+  if (!slot) throw site_busy(seconds_until(site_.limiter_.next_free()));
+  std::this_thread::sleep_until(*slot);
+  return deadline_;
+}
+
+std::optional<std::string> lookup_page_host::page_at(const std::string& address, const std::string& user_agent) {
+  if (origin_ == page_origin::cache_only) {
+    // Nothing is kept between runs yet, so the cache holds no page.
+    throw track_not_found();
+  }
+  if (site_.directory_) return (*site_.directory_)(address);
+  const auto shared = site_.downloads_.run(
+      address, deadline_, [&] { return download(address, user_agent); }, site_timeout);
+  return *shared;
+}
+
+std::optional<std::string> lookup_page_host::download(const std::string& address, const std::string& user_agent) {
+  if (!web_) {
+    web_.emplace(kSiteBaseUrl, site_.fetch_base_, site_.limits_);
+    web_->set_gate(this);
+  }
+  host::text_string page;
+  if (!web_->DownloadPage(page, user_agent.c_str(), address.c_str())) return std::nullopt;
+  return page.str();
+}
+
+site_pages::site_pages(const options& chosen, double site_rate)
+    : fetch_base_(web_base_of(chosen)), limits_(limits_from(chosen)), limiter_(site_rate) {
+  if (fetch_base_.empty()) {
+    directory_ = host::pages_from_site_directory(chosen.site.empty() ? default_site_directory() : chosen.site,
+                                                 kSiteBaseUrl);
+  }
+}
+
+std::unique_ptr<lookup_page_host> site_pages::host_for(deadline_clock::time_point deadline, page_origin origin) {
+  return std::make_unique<lookup_page_host>(*this, deadline, origin);
+}
+
+}  // namespace lookup
