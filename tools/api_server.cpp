@@ -22,6 +22,7 @@ constexpr char kJson[] = "application/json";
 struct current_request {
   const socket_stream* stream = nullptr;
   steady_clock::time_point started;
+  bool close_after = false;  // the answer ends the connection
 };
 thread_local current_request t_current;
 
@@ -79,6 +80,17 @@ const char* reason_of(int status) {
   }
 }
 
+// A method name that the library does not know (it refuses the request line as malformed):
+// as refused as any other method but GET and HEAD.
+bool is_unknown_method(const std::string& method) {
+  static const char* const kKnown[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+  if (method.empty() || method.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) return false;
+  for (const char* known : kKnown) {
+    if (method == known) return false;
+  }
+  return true;
+}
+
 void close_socket(int socket) {
   ::shutdown(socket, SHUT_RDWR);
   ::close(socket);
@@ -99,27 +111,31 @@ api_server::api_server(lyrics_api& api, server_limits limits, request_log* log)
   set_payload_max_length(limits_.stream.most_body_bytes);
   set_default_headers({{"Access-Control-Allow-Origin", "*"}});
   Get(".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-  const auto refuse_method = [](const httplib::Request&, httplib::Response& response) {
+  // Before the library reads a body: a refused request's body is never read, and its connection
+  // is closed after the answer, since what follows it on the connection is unknown.
+  set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    if (request.method == "GET" || request.method == "HEAD") return HandlerResponse::Unhandled;
     response.status = 405;
     response.set_header("Allow", "GET, HEAD");
-  };
-  Post(".*", refuse_method);
-  Put(".*", refuse_method);
-  Patch(".*", refuse_method);
-  Delete(".*", refuse_method);
-  Options(".*", refuse_method);
+    response.set_header("Connection", "close");
+    response.set_content(error_body(405, error_name(405), error_message(405)), kJson);
+    t_current.close_after = true;
+    return HandlerResponse::Handled;
+  });
+  // The errors that the library answers itself: a request it could not read or frame. What
+  // follows such a request on the connection cannot be trusted, so the answer closes it.
   set_error_handler(HandlerWithResponse([](const httplib::Request& request, httplib::Response& response) {
     if (!response.body.empty()) return HandlerResponse::Unhandled;
     if (response.status == 400 && t_current.stream != nullptr && head_failure(*t_current.stream) != 0) {
       response.status = head_failure(*t_current.stream);
-    }
-    // Methods that the library knows but routes nowhere (TRACE, CONNECT) are as refused as the rest.
-    if (response.status == 404 && request.method != "GET" && request.method != "HEAD") {
+    } else if (response.status == 400 && is_unknown_method(request.method)) {
       response.status = 405;
       response.set_header("Allow", "GET, HEAD");
     }
+    response.set_header("Connection", "close");
     response.set_content(error_body(response.status, error_name(response.status), error_message(response.status)),
                          kJson);
+    t_current.close_after = true;
     return HandlerResponse::Handled;
   }));
   set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
@@ -186,6 +202,7 @@ void api_server::serve_connection(int socket) {
                       (pool != nullptr && pool->others_waiting());
     bool closed_by_client = false;
     const bool read = process_request(stream, last, closed_by_client, nullptr);
+    const bool close_after = t_current.close_after;
     t_current = {};
     if (!read && stream.written() == 0) {
       const int status = head_failure(stream);
@@ -194,7 +211,7 @@ void api_server::serve_connection(int socket) {
         [[maybe_unused]] const ssize_t written = stream.write(failure.data(), failure.size());
       }
     }
-    if (!stream.flush() || !read || closed_by_client || last) return;
+    if (!stream.flush() || !read || closed_by_client || close_after || last) return;
   }
 }
 
