@@ -9,8 +9,11 @@ namespace {
 
 thread_local std::vector<const char*> t_open_scopes;
 
+constexpr std::size_t kHistoryKept = 4096;
+
 std::mutex g_history_lock;
-// A deque keeps the texts handed out by shared_history_label valid while more are added.
+// A deque keeps the texts handed out by shared_history_label valid while more are added, until
+// they are among the oldest and dropped.
 std::deque<std::string> g_history;
 
 }  // namespace
@@ -19,6 +22,7 @@ uCallStackTracker::uCallStackTracker(const char* label) : label_(label) {
   t_open_scopes.push_back(label);
   const std::lock_guard<std::mutex> lock(g_history_lock);
   g_history.emplace_back(label);
+  if (g_history.size() > kHistoryKept) g_history.pop_front();
 }
 
 // Closes the innermost scope only when it is this object's: a destructor reached with another

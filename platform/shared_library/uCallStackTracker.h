@@ -38,7 +38,8 @@ extern "C" {
 // The scopes open on the calling thread, innermost last.
 SHARED_LIBRARY_API std::size_t shared_stack_depth(void);
 SHARED_LIBRARY_API const char* shared_stack_label(std::size_t index);
-// Every label opened on any thread since the last clear, in order.
+// The labels opened on any thread since the last clear, in order: the latest 4096 of them, so
+// that a process that runs for weeks (the API server) does not hold every one it ever opened.
 SHARED_LIBRARY_API std::size_t shared_history_size(void);
 SHARED_LIBRARY_API const char* shared_history_label(std::size_t index);
 SHARED_LIBRARY_API void shared_history_clear(void);
