@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -191,10 +192,24 @@ bool api_server::process_and_close_socket(socket_t sock) {
   return true;
 }
 
+bool api_server::wait_for_next_request(socket_stream& stream, bool first) {
+  // Idle connections are watched in short slices, so that one that only holds a worker while
+  // other connections wait for one lets it go.
+  constexpr std::chrono::milliseconds kSlice{100};
+  const steady_clock::time_point give_up = steady_clock::now() + limits_.keep_alive_idle;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - steady_clock::now());
+    if (stream.wait_for_request(std::min(kSlice, std::max(left, std::chrono::milliseconds(0))), wake_)) return true;
+    if (stopping_ || steady_clock::now() >= give_up) return false;
+    const connection_pool* pool = pool_;
+    if (!first && pool != nullptr && pool->others_waiting()) return false;
+  }
+}
+
 void api_server::serve_connection(int socket) {
   socket_stream stream(socket, limits_.stream);
   for (std::size_t served = 0; served < limits_.most_requests_per_connection; ++served) {
-    if (!stream.wait_for_request(limits_.keep_alive_idle, wake_)) return;
+    if (!wait_for_next_request(stream, served == 0)) return;
     stream.begin_request();
     t_current = {&stream, steady_clock::now()};
     const connection_pool* pool = pool_;

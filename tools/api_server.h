@@ -47,6 +47,9 @@ class api_server : private httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override;
   void serve_connection(int socket);
+  // Waits for the connection's next request; false when it should end instead: idle too long,
+  // the server stopping, or (after its first request) other connections waiting for a worker.
+  bool wait_for_next_request(socket_stream& stream, bool first);
   void answer(const httplib::Request& request, httplib::Response& response);
 
   lyrics_api& api_;

@@ -1,0 +1,96 @@
+// LRCLIB's records made from the component's results: the lyric fields, the id, and which
+// results make one record.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/tool/expected_lyrics.h"
+#include "tools/api_records.h"
+
+namespace {
+
+struct result {
+  bool karaoke;
+  const char* album;
+  const char* title;
+  const char* address;
+};
+
+std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
+  auto list = std::make_unique<host::result_list>();
+  for (const result& one : results) {
+    auto* item = static_cast<host::result_item*>(list->NewItem());
+    item->synced = one.karaoke ? 1 : 0;
+    item->artist = "Milena Řezníčková";
+    item->album = one.album;
+    item->title = one.title;
+    item->second_source = one.address;
+  }
+  return list;
+}
+
+std::vector<std::string> addresses_of(const std::vector<lookup::record_sources>& records) {
+  std::vector<std::string> addresses;
+  for (const auto& record : records) addresses.push_back(record.text_address + "|" + record.karaoke_address);
+  return addresses;
+}
+
+}  // namespace
+
+TEST(api_records, LyricsLoseTheirCreditsAndEndTheirLinesInLf) {
+  EXPECT_EQ(lookup::plain_lyrics(std::string(expected::kText)),
+            "Pod lípou jsme stáli spolu,\nvítr nesl listí dolů.\nŘekls mi, že zůstaneš,\na pak jsi šel přes pláň.\n\n"
+            "Pod lípou, pod lípou,\nčekám tu s nadějí tichou.\n");
+  EXPECT_EQ(lookup::synced_lyrics(std::string(expected::kCarolKaraoke)),
+            "[00:08.00]Padá sníh na Čechy,\n[00:11.50]svíčka hoří u střechy.\n[00:15.20]Koledu ti zpívám,\n"
+            "[00:18.90]na hvězdy se dívám.\n[00:22.60]Šťastné a veselé!\n");
+  // Only the last separator starts the credits; a lone CR is a line end as well.
+  EXPECT_EQ(lookup::lyric_body("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
+  EXPECT_EQ(lookup::lyric_body("no credits\r\n"), "no credits\n");
+}
+
+TEST(api_records, LyricsWithoutContentAreNull) {
+  EXPECT_EQ(lookup::plain_lyrics(std::nullopt), std::nullopt);
+  EXPECT_EQ(lookup::plain_lyrics(std::string(" \n\r\n---\r\nText: X")), std::nullopt);
+  EXPECT_EQ(lookup::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
+  // A karaoke page without its script gives ", " as the component's body: no timed line.
+  EXPECT_EQ(lookup::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
+  EXPECT_EQ(lookup::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "x\n[00:01.00]a\n");
+}
+
+TEST(api_records, IdsAreFixedHashesOfTheAddressesBelow2To53) {
+  lookup::record_sources sources;
+  sources.text_address = "https://www.melodara.com/texty-pisni/milena-reznickova-pod-lipou";
+  sources.karaoke_address = "https://www.melodara.com/karaoke/milena-reznickova-pod-lipou";
+  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
+  sources.artist = "another name";  // names play no part
+  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
+  lookup::record_sources text_only;
+  text_only.text_address = sources.text_address;
+  lookup::record_sources karaoke_only;
+  karaoke_only.karaoke_address = sources.text_address;
+  EXPECT_NE(lookup::record_id(text_only), lookup::record_id(karaoke_only));
+  for (const auto& one : {sources, text_only, karaoke_only, lookup::record_sources{}}) {
+    EXPECT_GE(lookup::record_id(one), 1u);
+    EXPECT_LT(lookup::record_id(one), std::uint64_t{1} << 53);
+  }
+}
+
+TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {
+  const auto list = list_of({{false, "Řeka v nás", "Pod lípou", "t1"},
+                             {true, "Řeka v nás", "Pod lípou", "k1"},
+                             {false, "Noční vlak", "Pod lípou (live)", "t2"},
+                             {true, "Noční vlak", "", "k-carol"},
+                             {false, "Řeka v nás", "Žlutý podzim", "t3"},
+                             {true, "První nahrávky", "Pod lípou", "k2"},
+                             {false, "Jiné", "Pod lípou", "t4"},
+                             {true, "Jiné", "Pod lípou (live)", "k3"}});
+  const lookup::track_tags track{"Milena Řezníčková", "Pod lípou", ""};
+  EXPECT_EQ(addresses_of(lookup::records_in(*list, track)),
+            (std::vector<std::string>{"t1|k1", "t2|", "|k2", "t4|", "|k3"}));
+  // An empty title asks for every song that has a title.
+  EXPECT_EQ(addresses_of(lookup::records_in(*list, {"Milena Řezníčková", "", ""})),
+            (std::vector<std::string>{"t1|k1", "t2|", "t3|", "|k2", "t4|", "|k3"}));
+}

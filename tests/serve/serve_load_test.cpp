@@ -1,0 +1,252 @@
+// `melodara serve` under load and misbehaviour: concurrent identical requests share one
+// lookup, the site is paced, a site that fails gives 5xx and never 404, slow and surplus
+// clients are turned away, and SIGTERM lets the requests in flight finish.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_client.h"
+#include "serve_process.h"
+#include "tests/tool/expected_lyrics.h"
+#include "tests/tool/scratch_directory.h"
+#include "tests/tool/site_server.h"
+
+namespace {
+
+using json = nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::string get_query(const std::string& artist, const std::string& title) {
+  return "/api/get?artist_name=" + query_encoded(artist) + "&track_name=" + query_encoded(title);
+}
+
+const std::string kSearchPage = "/search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1";
+const std::vector<std::string> kPodLipouPages = {kSearchPage, "/interpreti/milena-reznickova",
+                                                 "/interpreti/milena-reznickova-1",
+                                                 "/texty-pisni/milena-reznickova-pod-lipou",
+                                                 "/karaoke/milena-reznickova-pod-lipou"};
+
+// A socket connected to the server, for clients that misbehave below HTTP.
+class raw_client {
+ public:
+  explicit raw_client(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ADD_FAILURE() << "connect";
+    timeval wait{15, 0};
+    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+  }
+  ~raw_client() { ::close(socket_); }
+  void send(const std::string& text) { ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL); }
+  // Everything until the server closes the connection (or 15 s pass).
+  std::string read_all() {
+    std::string all;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::recv(socket_, buffer, sizeof(buffer), 0)) > 0) all.append(buffer, static_cast<std::size_t>(count));
+    return all;
+  }
+
+ private:
+  int socket_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int closed_port() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+// A copy of the bundled site whose index sends `broken_address` to a file that is not there:
+// the mirror answers 500 for it.
+std::string site_with_broken_page(const scratch_directory& scratch, const std::string& broken_address) {
+  const std::filesystem::path copy = scratch.file("site");
+  std::filesystem::copy(MELODARA_SITE_DIR, copy, std::filesystem::copy_options::recursive);
+  std::ifstream in(copy / "index.tsv");
+  std::string index;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(broken_address + "\t", 0) == 0) line = broken_address + "\tpages/missing.html";
+    index += line + "\n";
+  }
+  in.close();
+  std::ofstream(copy / "index.tsv") << index;
+  return copy.string();
+}
+
+}  // namespace
+
+TEST(serve_load, IdenticalRequestsTogetherShareOneFetchOfEachPage) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "20"});
+  const std::string url = server.base() + get_query(expected::kArtist, expected::kTitle);
+  constexpr int kClients = 16;
+  std::vector<std::future<http_answer>> answers;
+  for (int i = 0; i < kClients; ++i) answers.push_back(std::async(std::launch::async, [&] { return http_request(url); }));
+  std::string first;
+  for (auto& answer : answers) {
+    const http_answer got = answer.get();
+    EXPECT_EQ(got.status, 200) << got.body << got.error;
+    if (first.empty()) first = got.body;
+    EXPECT_EQ(got.body, first);
+  }
+  for (const std::string& page : kPodLipouPages) EXPECT_EQ(mirror.hits(page), 1u) << page;
+}
+
+TEST(serve_load, TheSiteIsPacedAndALookupThatWouldWaitPastItsDeadlineGets503) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "2", "--deadline", "1.5"});
+  const steady_clock::time_point started = steady_clock::now();
+  // Each lookup needs five pages: at two a second, 1.5 s are not enough for the second one.
+  const std::vector<std::string> titles = {"Pod lípou", "Ranní káva", "Žlutý podzim"};
+  std::vector<std::future<http_answer>> answers;
+  for (const std::string& title : titles) {
+    answers.push_back(std::async(std::launch::async,
+                                 [&, title] { return http_request(server.base() + get_query(expected::kArtist, title)); }));
+  }
+  int busy = 0;
+  for (auto& answer : answers) {
+    const http_answer got = answer.get();
+    EXPECT_NE(got.status, 404) << got.body;
+    if (got.status == 503) {
+      ++busy;
+      EXPECT_EQ(json::parse(got.body)["name"], "SiteBusy");
+      EXPECT_GE(std::stoi(got.header("retry-after")), 1);
+    }
+  }
+  EXPECT_GE(busy, 1);
+  // At most two requests a second reached the site, the first one at once.
+  const double seconds = std::chrono::duration<double>(steady_clock::now() - started).count();
+  EXPECT_LE(static_cast<double>(mirror.requests().size()), 1 + 2 * seconds);
+}
+
+TEST(serve_load, ASiteThatFailsGives5xxAndNever404) {
+  const scratch_directory scratch;
+  const site_server broken(site_with_broken_page(scratch, "/interpreti/milena-reznickova-1"));
+  serve_process through_broken({"--site", broken.base(), "--site-rate", "1000"});
+  const http_answer failed = http_request(through_broken.base() + get_query(expected::kArtist, expected::kTitle));
+  EXPECT_EQ(failed.status, 502) << failed.body;
+  EXPECT_EQ(json::parse(failed.body)["name"], "SiteError");
+
+  serve_process through_nothing({"--site", "http://127.0.0.1:" + std::to_string(closed_port())});
+  const http_answer unreachable = http_request(through_nothing.base() + get_query(expected::kArtist, expected::kTitle));
+  EXPECT_EQ(unreachable.status, 502) << unreachable.body;
+  EXPECT_EQ(json::parse(unreachable.body)["code"], 502);
+}
+
+TEST(serve_load, IdsStayTheSameAcrossRestarts) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  std::vector<std::string> ids;
+  for (int run = 0; run < 2; ++run) {
+    serve_process server({"--site", mirror.base(), "--site-rate", "1000"});
+    const http_answer answer = http_request(server.base() + get_query(expected::kArtist, "Ranní káva"));
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    ids.push_back(json::parse(answer.body)["id"].dump());
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+  }
+  EXPECT_EQ(ids[0], ids[1]);
+}
+
+TEST(serve_load, SigtermLetsTheRequestsInFlightFinishAndExitsZero) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "3"});
+  // Five pages at three a second: the answer takes more than a second.
+  auto in_flight = std::async(std::launch::async, [&] {
+    return http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
+  });
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
+  const http_answer answer = in_flight.get();
+  EXPECT_EQ(answer.status, 200) << answer.body << answer.error;
+  EXPECT_NE(server.err().find("melodara: stopped"), std::string::npos) << server.err();
+  for (const std::string& page : kPodLipouPages) EXPECT_EQ(mirror.hits(page), 1u) << page;
+}
+
+TEST(serve_load, SlowAndSurplusClientsAreTurnedAwayAndTheRestAreServed) {
+  serve_process server({"--threads", "2", "--max-connections", "3", "--header-timeout", "1"});
+  const std::string target = get_query(expected::kBluesArtist, expected::kBluesTitle);
+  {
+    // A client that sends its headers a byte at a time, too slowly.
+    raw_client slow(server.port());
+    slow.send("GET / HTTP/1.1\r\nHost: x\r\n");
+    std::this_thread::sleep_for(milliseconds(600));
+    slow.send("X-Slow: 1\r\n");
+    const std::string answer = slow.read_all();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"name\":\"RequestTimeout\""), std::string::npos) << answer;
+  }
+  {
+    // Two clients in the middle of their headers hold both workers, a third connection waits,
+    // the fourth is refused at once.
+    raw_client first(server.port());
+    raw_client second(server.port());
+    first.send("GET / HTTP/1.1\r\n");
+    second.send("GET / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(milliseconds(100));
+    raw_client waiting(server.port());
+    std::this_thread::sleep_for(milliseconds(100));
+    const http_answer refused = http_request(server.base() + target);
+    EXPECT_EQ(refused.status, 503) << refused.body;
+    EXPECT_EQ(refused.header("retry-after"), "1");
+    EXPECT_EQ(json::parse(refused.body)["name"], "ServiceUnavailable");
+  }
+  // Once those are gone (the server sees their ends a moment later), clients are served again.
+  http_answer served;
+  for (int attempt = 0; attempt < 20 && served.status != 200; ++attempt) {
+    std::this_thread::sleep_for(milliseconds(100));
+    served = http_request(server.base() + target);
+  }
+  EXPECT_EQ(served.status, 200) << served.body;
+}
+
+TEST(serve_load, ManyClientsAtOnceAreAllAnswered) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--threads", "8"});
+  const std::vector<std::pair<std::string, int>> requests = {
+      {get_query(expected::kArtist, expected::kTitle), 200},
+      {get_query(expected::kArtist, "Ranní káva"), 200},
+      {get_query(expected::kBluesArtist, expected::kBluesTitle), 200},
+      {get_query(expected::kArtist, "Neexistující píseň"), 404},
+      {"/api/search?q=" + query_encoded("Kvarteto Žabák"), 200},
+      {"/api/get?artist_name=%C3", 400},
+      {"/nothing", 404},
+  };
+  constexpr int kClients = 24;
+  constexpr int kEach = 15;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int client = 0; client < kClients; ++client) {
+    clients.emplace_back([&, client] {
+      for (int i = 0; i < kEach; ++i) {
+        const auto& [target, status] = requests[static_cast<std::size_t>(client + i) % requests.size()];
+        if (http_request(server.base() + target).status != status) ++wrong;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
+}

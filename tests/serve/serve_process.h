@@ -1,0 +1,43 @@
+// `melodara serve` as a separate process for the tests: started on a free port of 127.0.0.1,
+// read from its start-up line, and stopped by a signal, with what it wrote on stderr kept.
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class serve_process {
+ public:
+  // Starts `melodara serve --listen 127.0.0.1:0` with `arguments` after it, and waits for its
+  // start-up line. Raises std::runtime_error when it exits or says nothing within 20 s.
+  explicit serve_process(const std::vector<std::string>& arguments);
+  // Stops it with SIGKILL if it still runs.
+  ~serve_process();
+  serve_process(const serve_process&) = delete;
+  serve_process& operator=(const serve_process&) = delete;
+
+  int port() const noexcept { return port_; }
+  // "http://127.0.0.1:PORT"
+  std::string base() const;
+  pid_t pid() const noexcept { return pid_; }
+
+  // Sends `signal` and waits up to 30 s for the exit; the exit status, or -1 when it did not
+  // exit by itself (then it was killed).
+  int stop(int signal);
+  // What it wrote on stderr so far.
+  std::string err() const;
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int err_fd_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::string err_;
+};
+
+// The site's pages as the tests' mirror serves them (MELODARA_SITE_DIR), for `--site`.
+std::vector<std::string> mirror_arguments(const std::string& mirror_base);
