@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/shared_library/uCallStackTracker.h"
+#include "uCallStackTracker.h"
 
 TEST(call_stack_history, KeepsTheLatest4096LabelsInOrder) {
   shared_history_clear();
