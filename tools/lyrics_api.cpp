@@ -93,6 +93,14 @@ std::vector<track_tags> splits_of(const std::string& query) {
   return splits;
 }
 
+// The same for every target that means the same: the path and the decoded parameters, in
+// order, NUL-separated (the API refuses NUL in what clients send).
+std::string memo_key(const api_target& parsed) {
+  std::string key = parsed.path;
+  for (const auto& [name, value] : parsed.params) key.append(1, '\0').append(name).append(1, '\0').append(value);
+  return key;
+}
+
 api_answer error_answer(int status, std::string_view name, std::string_view message,
                         std::optional<int> retry_after = {}) {
   return {status, error_body(status, name, message), retry_after};
@@ -125,6 +133,8 @@ class api_request {
     if (!sources) throw track_not_found();
     return record_answer(*sources, 0, page_origin::site);
   }
+
+  api_answer route(const api_target& parsed);
 
   api_answer search(const params& given) {
     const std::optional<std::string> query = optional_param(given, "q");
@@ -200,16 +210,24 @@ class api_request {
   deadline_clock::time_point deadline_;
 };
 
+api_answer api_request::route(const api_target& parsed) {
+  if (parsed.path == "/api/get") return get(parsed.params, page_origin::site);
+  if (parsed.path == "/api/get-cached") return get(parsed.params, page_origin::cache_only);
+  if (parsed.path == "/api/search") return search(parsed.params);
+  if (parsed.path.rfind(kGetById, 0) == 0) return get_by_id(std::string_view(parsed.path).substr(kGetById.size()));
+  return error_answer(404, "NotFound", "No such endpoint: this server offers /api/get, /api/get/{id}, "
+                                       "/api/get-cached and /api/search");
+}
+
 api_answer lyrics_api::answer(std::string_view target) {
   api_request request(lookups_, records_, deadline_);
   try {
     const api_target parsed = parse_target(target);
-    if (parsed.path == "/api/get") return request.get(parsed.params, page_origin::site);
-    if (parsed.path == "/api/get-cached") return request.get(parsed.params, page_origin::cache_only);
-    if (parsed.path == "/api/search") return request.search(parsed.params);
-    if (parsed.path.rfind(kGetById, 0) == 0) return request.get_by_id(std::string_view(parsed.path).substr(kGetById.size()));
-    return error_answer(404, "NotFound", "No such endpoint: this server offers /api/get, /api/get/{id}, "
-                                         "/api/get-cached and /api/search");
+    const std::string key = memo_key(parsed);
+    if (std::optional<memo_answer> kept = memo_.find(key)) return {kept->status, std::move(kept->body), std::nullopt};
+    api_answer answered = request.route(parsed);
+    if (answered.status == 200) memo_.keep(key, {answered.status, answered.body});
+    return answered;
   } catch (const api_error& error) {
     return error_answer(error.status(), error.name(), error.what(), error.retry_after());
   } catch (const host::download_error& error) {

@@ -69,7 +69,9 @@ int run_serve(const options& chosen) {
   site_pages site(chosen, settings.site_rate);
   lyric_lookups lookups(panel, site);
   record_index records;
-  lyrics_api api(lookups, records, from_seconds(settings.deadline_seconds));
+  // Up to 10,000 answers and 64 MB of them.
+  answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
+  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
   std::optional<request_log> log;
   if (settings.log || ::isatty(STDERR_FILENO)) log.emplace(stderr);
   api_server server(api, limits_of(settings), log ? &*log : nullptr);

@@ -56,6 +56,10 @@ CLI::App* add_serve_command(CLI::App& app, serve_settings& settings) {
                     "Seconds one API request may wait for the site; past it, 503 or 504 (default 10)")
       ->check(positive_up_to(3600))
       ->type_name("SECONDS");
+  serve->add_option("--memo-seconds", settings.memo_seconds,
+                    "Seconds a successful answer is kept and given again without a lookup; 0: never (default 60)")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->type_name("SECONDS");
   serve->add_option("--header-timeout", settings.header_timeout_seconds,
                     "Seconds a client may take to send a request's line and headers (default 10)")
       ->check(positive_up_to(3600))

@@ -109,7 +109,7 @@ TEST(serve_load, IdenticalRequestsTogetherShareOneFetchOfEachPage) {
   std::string first;
   for (auto& answer : answers) {
     const http_answer got = answer.get();
-    EXPECT_EQ(got.status, 200) << got.body << got.error;
+    EXPECT_EQ(got.status, 200) << got.body << got.error << server.err();
     if (first.empty()) first = got.body;
     EXPECT_EQ(got.body, first);
   }
@@ -224,7 +224,8 @@ TEST(serve_load, SlowAndSurplusClientsAreTurnedAwayAndTheRestAreServed) {
 
 TEST(serve_load, ManyClientsAtOnceAreAllAnswered) {
   const site_server mirror(MELODARA_SITE_DIR);
-  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--threads", "8"});
+  // No answer is kept between requests: every one runs its lookups, in sources of their own.
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--threads", "8", "--memo-seconds", "0"});
   const std::vector<std::pair<std::string, int>> requests = {
       {get_query(expected::kArtist, expected::kTitle), 200},
       {get_query(expected::kArtist, "Ranní káva"), 200},
@@ -247,6 +248,6 @@ TEST(serve_load, ManyClientsAtOnceAreAllAnswered) {
     });
   }
   for (std::thread& client : clients) client.join();
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrong, 0) << server.err();
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
 }

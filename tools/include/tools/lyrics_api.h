@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/answer_memo.h"
 #include "tools/lyric_lookups.h"
 #include "tools/record_index.h"
 
@@ -21,9 +22,10 @@ struct api_answer {
 
 class lyrics_api {
  public:
-  // `deadline` is the time that one request may take. Both objects must outlive the API.
-  lyrics_api(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
-      : lookups_(lookups), records_(records), deadline_(deadline) {}
+  // `deadline` is the time that one request may take; successful answers are kept in `memo`.
+  // The objects must outlive the API.
+  lyrics_api(lyric_lookups& lookups, record_index& records, answer_memo& memo, std::chrono::milliseconds deadline)
+      : lookups_(lookups), records_(records), memo_(memo), deadline_(deadline) {}
 
   // The answer to a GET of `target` (path and query as the request line has them). Every
   // failure becomes an answer in LRCLIB's error shape; it never raises.
@@ -32,6 +34,7 @@ class lyrics_api {
  private:
   lyric_lookups& lookups_;
   record_index& records_;
+  answer_memo& memo_;
   std::chrono::milliseconds deadline_;
 };
 

@@ -21,6 +21,8 @@ struct serve_settings {
   // How long one API request may take: a lookup that would go on waiting for the site past it
   // is answered 503 with Retry-After.
   double deadline_seconds = 10;
+  // How long a successful answer is kept to be given again without a lookup (0: not at all).
+  double memo_seconds = 60;
   // How long a client may take to send a request's line and headers.
   double header_timeout_seconds = 10;
 };
