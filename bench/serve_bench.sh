@@ -7,6 +7,7 @@
 #
 #   bench/serve_bench.sh                 # 30 s each
 #   bench/serve_bench.sh --seconds 5     # a quick look
+#   bench/serve_bench.sh -- --memo-seconds 0   # options after -- go to melodara serve
 #
 # Installs wrk and nginx (Debian) where they are missing. Goal: melodara at least a third of
 # nginx's requests per second, with its 99th percentile under 10 ms.
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --connections) connections="$2"; shift 2 ;;
+    --) shift; break ;;
     *) echo "usage: $0 [--seconds N] [--connections N]" >&2; exit 2 ;;
   esac
 done
