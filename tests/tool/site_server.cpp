@@ -95,17 +95,18 @@ site_server::site_server(const std::string& site_directory, const self_signed_ce
     files_.emplace(line.substr(0, tab), site_directory + "/" + line.substr(tab + 1));
   }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    std::size_t index = 0;
+    std::size_t number = 0;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      index = requests_.size();
+      number = requests_.size();
       requests_.push_back({request.target, request.get_header_value("User-Agent"),
                            request.get_header_value("Accept-Encoding"), request.get_header_value("If-None-Match"),
                            request.get_header_value("If-Modified-Since"), 0});
     }
     answer(request, response);
     const std::lock_guard<std::mutex> lock(mutex_);
-    requests_[index].status = response.status;
+    // The library sends 200 for a response whose status the handler left unset (-1).
+    requests_[number].status = response.status == -1 ? 200 : response.status;
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test server found no free port");
