@@ -19,7 +19,8 @@ std::optional<std::string> fetch_with_cache(http_fetcher& fetcher, const page_ca
   std::optional<cached_page> kept = use.cache->find(address);
   if (kept && is_young(*kept, cache_clock::now(), use.max_age)) return std::move(kept->body);
 
-  fetched_page answer = fetcher.fetch_unless_unchanged(address, user_agent, kept ? kept->validators : page_validators{});
+  fetched_page answer =
+      fetcher.fetch_unless_unchanged(address, user_agent, kept ? kept->validators : page_validators{});
   const cache_clock::time_point now = cache_clock::now();
   switch (answer.what) {
     case fetched_page::state::unchanged:

@@ -19,17 +19,13 @@ constexpr std::int64_t kSchemaVersion = 1;
 // single small transactions, so only a stopped or very slow process holds one this long.
 constexpr int kBusyTimeoutMs = 10'000;
 
-constexpr char kCreateSchema[] =
+constexpr char kCreateTable[] =
     "CREATE TABLE pages ("
     " address TEXT PRIMARY KEY NOT NULL,"
     " body BLOB NOT NULL,"
     " fetched INTEGER NOT NULL,"  // seconds since 1970, UTC
     " etag TEXT,"
-    " last_modified TEXT);"
-    "PRAGMA application_id = 1296843843;"
-    "PRAGMA user_version = 1;";
-static_assert(kApplicationId == 1296843843, "the application id in kCreateSchema");
-static_assert(kSchemaVersion == 1, "the user version in kCreateSchema");
+    " last_modified TEXT)";
 
 constexpr char kFind[] = "SELECT body, fetched, etag, last_modified FROM pages WHERE address = ?1";
 constexpr char kStore[] =
@@ -60,26 +56,26 @@ class page_cache::connection {
  public:
   explicit connection(const std::string& file) : file_(file) {
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int opened = sqlite3_open_v2(file.c_str(), &db_, kFlags, nullptr);
-    if (opened != SQLITE_OK) {
-      const std::string cause = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
-      sqlite3_close(db_);
-      throw page_cache_error("page cache " + file + ": " + cause);
+    sqlite3* opened = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &opened, kFlags, nullptr);
+    db_.reset(opened);  // closed on every way out, even when the open failed
+    if (result != SQLITE_OK) {
+      throw page_cache_error("page cache " + file + ": " +
+                             (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result)));
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
     // In WAL mode a commit is safe from a crash of the process with NORMAL; only a crash
     // of the whole system may lose the latest commits, and even that leaves a sound file.
     execute("PRAGMA synchronous = NORMAL");
   }
   ~connection() {
     for (auto& kept : statements_) sqlite3_finalize(kept.second);
-    sqlite3_close(db_);
   }
   connection(const connection&) = delete;
   connection& operator=(const connection&) = delete;
 
   // Runs `sql`, which may hold several statements and returns no rows that matter.
-  void execute(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+  void execute(const char* sql) { check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
 
   // The single value of a query of one row and one column, such as a pragma.
   std::string text_of(const char* sql) {
@@ -94,14 +90,14 @@ class page_cache::connection {
   }
   std::int64_t number_of(const char* sql) { return std::stoll(text_of(sql)); }
   // How many rows the latest change touched.
-  std::int64_t changes() const { return sqlite3_changes64(db_); }
+  std::int64_t changes() const { return sqlite3_changes64(db_.get()); }
 
   // The statement for `sql` (one of this file's constants), prepared once per connection.
   sqlite3_stmt* prepare(const char* sql) {
     auto kept = statements_.find(sql);
     if (kept != statements_.end()) return kept->second;
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr));
+    check(sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr));
     statements_.emplace(sql, statement);
     return statement;
   }
@@ -119,7 +115,9 @@ class page_cache::connection {
     if (result != SQLITE_OK) throw failure();
   }
 
-  page_cache_error failure() const { return page_cache_error("page cache " + file_ + ": " + sqlite3_errmsg(db_)); }
+  page_cache_error failure() const {
+    return page_cache_error("page cache " + file_ + ": " + sqlite3_errmsg(db_.get()));
+  }
 
   // True for a file with nothing in it yet, false for a page cache of this layout; raises
   // for any other file.
@@ -144,12 +142,15 @@ class page_cache::connection {
       sqlite3_reset(kept.second);
       sqlite3_clear_bindings(kept.second);
     }
-    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db_.get()) == 0) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
  private:
+  struct closer {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+  };
   std::string file_;
-  sqlite3* db_ = nullptr;
+  std::unique_ptr<sqlite3, closer> db_;
   std::map<const char*, sqlite3_stmt*> statements_;
 };
 
@@ -216,7 +217,8 @@ void bind_text(sqlite3_stmt* statement, int index, const std::string& text) {
 std::string column_text(sqlite3_stmt* statement, int index) {
   const unsigned char* text = sqlite3_column_text(statement, index);
   if (text == nullptr) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
 std::string column_blob(sqlite3_stmt* statement, int index) {
@@ -239,7 +241,11 @@ page_cache::page_cache(std::string file) : file_(std::move(file)), connections_(
   // In one write transaction, so that of two processes that open a new file together one
   // creates the table and the other finds it.
   db->execute("BEGIN IMMEDIATE");
-  if (db->is_new_file()) db->execute(kCreateSchema);
+  if (db->is_new_file()) {
+    db->execute(kCreateTable);
+    db->execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+    db->execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  }
   db->execute("COMMIT");
 }
 
@@ -295,8 +301,10 @@ cache_summary page_cache::summary(cache_clock::time_point cutoff) {
   summary.pages = sqlite3_column_int64(statement, 0);
   summary.page_bytes = sqlite3_column_int64(statement, 1);
   summary.older_than_cutoff = sqlite3_column_int64(statement, 2);
-  if (sqlite3_column_type(statement, 3) != SQLITE_NULL) summary.oldest = from_seconds(sqlite3_column_int64(statement, 3));
-  if (sqlite3_column_type(statement, 4) != SQLITE_NULL) summary.newest = from_seconds(sqlite3_column_int64(statement, 4));
+  if (sqlite3_column_type(statement, 3) != SQLITE_NULL)
+    summary.oldest = from_seconds(sqlite3_column_int64(statement, 3));
+  if (sqlite3_column_type(statement, 4) != SQLITE_NULL)
+    summary.newest = from_seconds(sqlite3_column_int64(statement, 4));
   return summary;
 }
 

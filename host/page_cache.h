@@ -31,7 +31,7 @@ class page_cache_error : public std::runtime_error {
 using cache_clock = std::chrono::system_clock;
 
 struct cached_page {
-  std::string body;              // the page's bytes exactly as fetched
+  std::string body;                 // the page's bytes exactly as fetched
   cache_clock::time_point fetched;  // when it was fetched or the server last confirmed it
   page_validators validators;
 };

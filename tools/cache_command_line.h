@@ -2,9 +2,8 @@
 // fetches, and the `cache` command that shows or empties the cache.
 #pragma once
 
-#include <optional>
-
 #include <CLI/CLI.hpp>
+#include <optional>
 
 #include "tools/command_line.h"
 

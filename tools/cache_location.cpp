@@ -43,7 +43,9 @@ std::unique_ptr<host::page_cache> open_chosen_cache(const options& chosen) {
     const std::filesystem::path directory = std::filesystem::path(*file).parent_path();
     std::error_code failed;
     std::filesystem::create_directories(directory, failed);
-    if (failed) throw host::page_cache_error("page cache " + *file + ": cannot make " + directory.string() + ": " + failed.message());
+    if (failed)
+      throw host::page_cache_error("page cache " + *file + ": cannot make " + directory.string() + ": " +
+                                   failed.message());
   }
   return std::make_unique<host::page_cache>(*file);
 }

@@ -1,7 +1,8 @@
 // The page cache's file: what it keeps and gives back, the files it refuses, and that it
 // stays whole and sound when threads and processes share it and when a writer is killed.
-#include <gtest/gtest.h>
+#include "host/page_cache.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "host/page_cache.h"
 #include "tests/tool/scratch_directory.h"
 #include "tests/tool/sqlite_file.h"
 
@@ -62,7 +62,9 @@ class page_cache_file : public ::testing::Test {
 TEST_F(page_cache_file, KeepsEachPageByAddressAcrossObjects) {
   const std::vector<cached_page> pages = {
       {"<p class=\"text\">Pod lípou</p>", at(1'700'000'000), {"\"a1\"", "Thu, 10 Dec 2026 08:00:00 GMT"}},
-      {std::string("NUL\0in the middle, and \xff\xfe bytes that are not UTF-8", 45), at(1'700'000'001), {"W/\"b\"", ""}},
+      {std::string("NUL\0in the middle, and \xff\xfe bytes that are not UTF-8", 45),
+       at(1'700'000'001),
+       {"W/\"b\"", ""}},
       {"", at(1'700'000'002), {"", "Fri, 11 Dec 2026 09:30:00 GMT"}},
       {"no validators at all", at(1'700'000'003), {}},
   };
@@ -146,7 +148,8 @@ TEST_F(page_cache_file, RefusesAFileThatIsNotACacheAndLeavesItAsItWas) {
     std::string message;
   };
   const std::string text_file = scratch.file("notes.txt");
-  scratch_directory::write(text_file, "not a database, and long enough to be told from one............................");
+  scratch_directory::write(text_file,
+                           "not a database, and long enough to be told from one............................");
   const std::string other_database = scratch.file("other.sqlite");
   sqlite_value(other_database, "CREATE TABLE songs (title TEXT)", true);
   const std::string other_version = scratch.file("later.sqlite");
@@ -185,7 +188,8 @@ TEST_F(page_cache_file, ThreadsSharingOneObjectEachSeeWholePages) {
     threads.emplace_back([&, t] {
       for (std::size_t i = 0; i < kPagesEach; ++i) {
         const std::size_t mine = t * kPagesEach + i;
-        cache.store(address(mine), {body_of(mine), at(static_cast<std::int64_t>(mine)), {"\"" + std::to_string(mine) + "\"", ""}});
+        cache.store(address(mine),
+                    {body_of(mine), at(static_cast<std::int64_t>(mine)), {"\"" + std::to_string(mine) + "\"", ""}});
         // Another thread's page: there whole, or not yet there.
         const std::size_t theirs = ((t + 1) % kThreads) * kPagesEach + i;
         const std::optional<cached_page> found = cache.find(address(theirs));

@@ -201,7 +201,8 @@ TEST_F(http_cache, AYoungPageStandsForTheSiteAndAnOldOneTheSiteLostIsDropped) {
   {
     host::page_cache cache(cache_file);
     cache.store(address, {"<p class=\"text\">Stará verze</p><div class=\"authors\">Nikdo</div>",
-                          host::cache_clock::now(), {"\"old\"", ""}});
+                          host::cache_clock::now(),
+                          {"\"old\"", ""}});
   }
   const std::size_t before = server->requests().size();
   const tool_run young = run_cached({"load", address});
@@ -224,7 +225,8 @@ TEST_F(http_cache, AFailedCheckLeavesTheKeptPageAsItWas) {
   const std::int64_t fetched = now_seconds() - 30 * kDay;
   {
     host::page_cache cache(cache_file);
-    cache.store(address, {"<p class=\"text\">Stará verze</p>", host::cache_clock::time_point(std::chrono::seconds(fetched)),
+    cache.store(address, {"<p class=\"text\">Stará verze</p>",
+                          host::cache_clock::time_point(std::chrono::seconds(fetched)),
                           {"\"old\"", ""}});
   }
   const tool_run run = run_cached({"load", address});
@@ -247,7 +249,8 @@ TEST_F(http_cache, FolderSitesAndNoCacheKeepNothing) {
 
   const std::size_t before = server->requests().size();
   for (int run = 0; run < 2; ++run) {
-    const tool_run uncached = run_tool({"get", kArtist, kTitle, "--site", server->base(), "--no-cache"}, with_cache_home);
+    const tool_run uncached =
+        run_tool({"get", kArtist, kTitle, "--site", server->base(), "--no-cache"}, with_cache_home);
     EXPECT_EQ(uncached.exit_code, 0) << how_it_ended(uncached) << uncached.err;
   }
   const std::size_t pages = (server->requests().size() - before) / 2;
@@ -269,7 +272,8 @@ TEST_F(http_cache, TheDefaultFileLivesInTheUsersCacheDirectory) {
   const std::vector<place_case> cases = {
       {"XdgCacheHome", {{"XDG_CACHE_HOME", xdg}, {"HOME", home}}, xdg + "/melodara/pages.sqlite"},
       {"HomeWithoutXdg", {{"XDG_CACHE_HOME", std::nullopt}, {"HOME", home}}, home + "/.cache/melodara/pages.sqlite"},
-      {"RelativeXdgIsIgnored", {{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", home}},
+      {"RelativeXdgIsIgnored",
+       {{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", home}},
        home + "/.cache/melodara/pages.sqlite"},
   };
   for (const place_case& place : cases) {
@@ -314,10 +318,9 @@ TEST_F(http_cache, StatsShowWhatIsKeptAndClearEmptiesIt) {
   const tool_run stats = run_cached({"cache", "stats"});
   EXPECT_EQ(stats.exit_code, 0) << how_it_ended(stats) << stats.err;
   const std::string time = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)";
-  EXPECT_TRUE(std::regex_match(stats.out, std::regex("file    " + cache_file + "\npages   " + pages +
-                                                         ", 1 older than 7 days\nsize    " + bytes +
-                                                         " bytes of pages, \\d+ bytes on disk\noldest  " + time +
-                                                         "\nnewest  " + time + "\n")))
+  EXPECT_TRUE(std::regex_match(
+      stats.out, std::regex("file    " + cache_file + "\npages   " + pages + ", 1 older than 7 days\nsize    " + bytes +
+                            " bytes of pages, \\d+ bytes on disk\noldest  " + time + "\nnewest  " + time + "\n")))
       << stats.out;
 
   const json report = json::parse(run_cached({"cache", "stats", "--json", "--cache-days", "9"}).out);
@@ -371,8 +374,8 @@ TEST_F(http_cache, RunsKilledAtAnyMomentLeaveASoundFile) {
   int killed = 0;
   for (int round = 0; round < 30; ++round) {
     run_setup cut;
-    cut.limit = std::chrono::milliseconds(
-        std::uniform_int_distribution<std::int64_t>(1, measured.took.count() + 1)(random));
+    cut.limit =
+        std::chrono::milliseconds(std::uniform_int_distribution<std::int64_t>(1, measured.took.count() + 1)(random));
     if (run_cached(arguments, cut).hung) ++killed;
     ASSERT_EQ(integrity_of(cache_file), "ok") << "round " << round;
   }
@@ -389,21 +392,28 @@ TEST_F(http_cache, UnusableCacheOrOptionsEndInOneLine) {
     std::string err;
   };
   const std::string text_file = scratch.file("notes.txt");
-  scratch_directory::write(text_file, "these are notes, not a database of pages.......................................");
+  scratch_directory::write(text_file,
+                           "these are notes, not a database of pages.......................................");
   const std::string base = server->base();
   const std::vector<bad_case> cases = {
-      {{"get", kArtist, kTitle, "--site", base, "--cache", text_file}, 3,
+      {{"get", kArtist, kTitle, "--site", base, "--cache", text_file},
+       3,
        "melodara: page cache " + text_file + ": file is not a database\n"},
       {{"cache", "stats", "--cache", text_file}, 3, "melodara: page cache " + text_file + ": file is not a database\n"},
-      {{"get", kArtist, kTitle, "--site", base, "--cache", scratch.file("no/such/dir.sqlite")}, 3,
+      {{"get", kArtist, kTitle, "--site", base, "--cache", scratch.file("no/such/dir.sqlite")},
+       3,
        "melodara: page cache " + scratch.file("no/such/dir.sqlite") + ": unable to open database file\n"},
-      {{"get", kArtist, kTitle, "--cache", cache_file, "--no-cache"}, 2,
+      {{"get", kArtist, kTitle, "--cache", cache_file, "--no-cache"},
+       2,
        "melodara: --cache excludes --no-cache (see melodara --help)\n"},
-      {{"get", kArtist, kTitle, "--cache-days", "-1"}, 2,
+      {{"get", kArtist, kTitle, "--cache-days", "-1"},
+       2,
        "melodara: --cache-days: expected days from 0 to 36500, got -1 (see melodara --help)\n"},
-      {{"get", kArtist, kTitle, "--cache-days", "week"}, 2,
+      {{"get", kArtist, kTitle, "--cache-days", "week"},
+       2,
        "melodara: --cache-days: expected days from 0 to 36500, got week (see melodara --help)\n"},
-      {{"cache", "clear", "--no-cache"}, 2,
+      {{"cache", "clear", "--no-cache"},
+       2,
        "melodara: cache: --no-cache leaves no cache to show or clear (see melodara --help)\n"},
       {{"cache"}, 2, "melodara: A subcommand is required (see melodara --help)\n"},
   };
