@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
 #include "tools/one_line.h"
 #include "tools/serve_command_line.h"
@@ -81,6 +82,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   app.add_flag("--json", chosen.json, "Print the results and the lyric as JSON");
   app.add_flag("-q,--quiet", chosen.quiet, "No progress line while pages download");
   add_page_options(app, chosen);
+  add_cache_options(app, chosen);
 
   CLI::App* search = app.add_subcommand("search", "List what the site has for a track");
   search->add_option("ARTIST", chosen.artist, "The track's artist")->required();
@@ -105,6 +107,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   load->add_flag("--synced", load_synced, "The address is a karaoke (timed) result");
   add_output_options(*load, chosen);
 
+  const cache_command_line cache = add_cache_command(app);
   CLI::App* serve = add_serve_command(app, chosen.serve);
 
   for (CLI::App* command : {search, get, load, serve}) command->fallthrough();
@@ -133,10 +136,12 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::text;
+  } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
+    chosen.what = *cache_action;
   } else if (serve->parsed()) {
     chosen.what = command::serve;
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get, load or serve (see melodara --help)\n");
+    std::fprintf(stderr, "melodara: name a command: search, get, load, serve or cache (see melodara --help)\n");
     parsed.exit_status = kUsageError;
     return parsed;
   }

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "host/host_string.h"
+#include "host/site_address.h"
 #include "host/site_directory.h"
 #include "tools/api_error.h"
+#include "tools/cache_location.h"
 #include "tools/install_paths.h"
 #include "tools/lookup_host.h"
 
@@ -36,19 +38,25 @@ deadline_clock::time_point lookup_page_host::before_request(const std::string&) 
 }
 
 std::optional<std::string> lookup_page_host::page_at(const std::string& address, const std::string& user_agent) {
-  if (origin_ == page_origin::cache_only) {
-    // Nothing is kept between runs yet, so the cache holds no page.
-    throw track_not_found();
-  }
+  if (origin_ == page_origin::cache_only) return kept_page(address);
   if (site_.directory_) return (*site_.directory_)(address);
   const auto shared = site_.downloads_.run(
       address, deadline_, [&] { return download(address, user_agent); }, site_timeout);
   return *shared;
 }
 
+std::string lookup_page_host::kept_page(const std::string& address) {
+  // A directory is read as it is, with no cache in front of it.
+  if (!site_.cache_) throw track_not_found();
+  const std::optional<host::web_origin> fetched_from = host::origin_of(site_.fetch_base_);
+  std::optional<host::cached_page> kept = site_.cache_->find(host::with_origin(address, *fetched_from));
+  if (!kept) throw track_not_found();
+  return std::move(kept->body);
+}
+
 std::optional<std::string> lookup_page_host::download(const std::string& address, const std::string& user_agent) {
   if (!web_) {
-    web_.emplace(kSiteBaseUrl, site_.fetch_base_, site_.limits_);
+    web_.emplace(kSiteBaseUrl, site_.fetch_base_, site_.limits_, nullptr, site_.cache_use_);
     web_->set_gate(this);
   }
   host::text_string page;
@@ -58,7 +66,10 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
 
 site_pages::site_pages(const options& chosen, double site_rate)
     : fetch_base_(web_base_of(chosen)), limits_(limits_from(chosen)), limiter_(site_rate) {
-  if (fetch_base_.empty()) {
+  if (!fetch_base_.empty()) {
+    cache_ = open_chosen_cache(chosen);
+    cache_use_ = {cache_.get(), cache_age_of(chosen)};
+  } else {
     directory_ = host::pages_from_site_directory(chosen.site.empty() ? default_site_directory() : chosen.site,
                                                  kSiteBaseUrl);
   }

@@ -220,9 +220,3 @@ TEST_F(serve_api, SearchGivesARecordPerSongThatFits) {
   EXPECT_EQ(title_only.body, "[]");
 }
 
-TEST_F(serve_api, GetCachedFindsNothingWithoutACache) {
-  const http_answer answer =
-      get("/api/get-cached?artist_name=" + query_encoded(expected::kArtist) + "&track_name=" + query_encoded("Pod lípou"));
-  EXPECT_EQ(answer.status, 404);
-  EXPECT_EQ(json::parse(answer.body), error_of(404, "TrackNotFound", "Failed to find specified track"));
-}

@@ -9,6 +9,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "tests/tool/scratch_directory.h"
+
 namespace {
 
 std::vector<char*> pointers_to(std::vector<std::string>& words) {
@@ -18,9 +20,28 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
   return pointers;
 }
 
+// The test's environment with its own cache home, and no proxy between the server and the
+// mirror on 127.0.0.1.
+std::vector<std::string> environment_for(const std::string& cache_home) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    if (text.rfind("XDG_CACHE_HOME=", 0) != 0 && text.rfind("no_proxy=", 0) != 0 && text.rfind("NO_PROXY=", 0) != 0) {
+      entries.push_back(text);
+    }
+  }
+  entries.push_back("XDG_CACHE_HOME=" + cache_home);
+  entries.emplace_back("no_proxy=127.0.0.1,localhost");
+  entries.emplace_back("NO_PROXY=127.0.0.1,localhost");
+  return entries;
+}
+
 }  // namespace
 
-serve_process::serve_process(const std::vector<std::string>& arguments) {
+serve_process::serve_process(const std::vector<std::string>& arguments)
+    : cache_home_(std::make_unique<scratch_directory>()) {
+  std::vector<std::string> environment = environment_for(cache_home_->path());
+  const std::vector<char*> envp = pointers_to(environment);
   std::vector<std::string> words{MELODARA_TOOL, "serve", "--listen", "127.0.0.1:0"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = pointers_to(words);
@@ -33,7 +54,7 @@ serve_process::serve_process(const std::vector<std::string>& arguments) {
     ::dup2(no_input, STDIN_FILENO);
     ::dup2(no_input, STDOUT_FILENO);
     ::dup2(pipe_ends[1], STDERR_FILENO);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(pipe_ends[1]);

@@ -4,15 +4,20 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+class scratch_directory;
+
 class serve_process {
  public:
   // Starts `melodara serve --listen 127.0.0.1:0` with `arguments` after it, and waits for its
-  // start-up line. Raises std::runtime_error when it exits or says nothing within 20 s.
+  // start-up line. Raises std::runtime_error when it exits or says nothing within 20 s. Its
+  // XDG_CACHE_HOME is a directory of its own, removed with it: its default page cache starts
+  // empty and never is the user's (a test that keeps a cache across runs names it with --cache).
   explicit serve_process(const std::vector<std::string>& arguments);
   // Stops it with SIGKILL if it still runs.
   ~serve_process();
@@ -31,6 +36,7 @@ class serve_process {
   std::string err() const;
 
  private:
+  std::unique_ptr<scratch_directory> cache_home_;
   pid_t pid_ = -1;
   int port_ = 0;
   int err_fd_ = -1;

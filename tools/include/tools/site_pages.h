@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/cached_fetch.h"
 #include "host/counted.h"
 #include "host/http_host.h"
 #include "host/panel_objects.h"
@@ -47,6 +48,8 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
  private:
   std::optional<std::string> page_at(const std::string& address, const std::string& user_agent);
   std::optional<std::string> download(const std::string& address, const std::string& user_agent);
+  // The page as the page cache holds it, however old; raises api_error (404) when it holds none.
+  std::string kept_page(const std::string& address);
 
   site_pages& site_;
   deadline_clock::time_point deadline_;
@@ -56,8 +59,9 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
 
 class site_pages {
  public:
-  // Pages as `chosen` names them (the bundled site, a directory, a mirror or the site itself).
-  // Raises usage_error or std::runtime_error as lookup_host does.
+  // Pages as `chosen` names them (the bundled site, a directory, a mirror or the site itself),
+  // those over HTTP kept in the page cache that `chosen` names. Raises usage_error,
+  // std::runtime_error or host::page_cache_error as lookup_host does.
   site_pages(const options& chosen, double site_rate);
 
   // The host object for one lookup that must be done by `deadline`; it must not outlive the
@@ -70,6 +74,8 @@ class site_pages {
 
   std::string fetch_base_;  // for pages over HTTP: the site's base address or the mirror's; else empty
   host::http_limits limits_;
+  std::unique_ptr<host::page_cache> cache_;  // null for a directory, or with --no-cache
+  host::page_cache_use cache_use_;
   std::optional<host::page_source> directory_;
   rate_limiter limiter_;
   single_flight<std::optional<std::string>> downloads_;
