@@ -68,7 +68,9 @@ int run_serve(const options& chosen) {
   lyrics_panel panel(chosen.module_path.value_or(default_module_path()));
   site_pages site(chosen, settings.site_rate);
   lyric_lookups lookups(panel, site);
-  record_index records;
+  // Ids are kept in the page cache's file, when the server keeps one (a directory site has none).
+  const std::optional<std::string> cache_file = site.cache_file();
+  record_index records = cache_file ? record_index(*cache_file) : record_index();
   // Up to 10,000 answers and 64 MB of them.
   answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
   lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));

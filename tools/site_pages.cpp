@@ -75,6 +75,11 @@ site_pages::site_pages(const options& chosen, double site_rate)
   }
 }
 
+std::optional<std::string> site_pages::cache_file() const {
+  if (!cache_) return std::nullopt;
+  return cache_->file();
+}
+
 std::unique_ptr<lookup_page_host> site_pages::host_for(deadline_clock::time_point deadline, page_origin origin) {
   return std::make_unique<lookup_page_host>(*this, deadline, origin);
 }

@@ -157,17 +157,29 @@ TEST(serve_load, ASiteThatFailsGives5xxAndNever404) {
   EXPECT_EQ(json::parse(unreachable.body)["code"], 502);
 }
 
-TEST(serve_load, IdsStayTheSameAcrossRestarts) {
+TEST(serve_load, IdsStayTheSameAcrossRestartsAndAreKnownAfterOne) {
   const site_server mirror(MELODARA_SITE_DIR);
+  const scratch_directory scratch;
   std::vector<std::string> ids;
+  std::string first_record;
   for (int run = 0; run < 2; ++run) {
-    serve_process server({"--site", mirror.base(), "--site-rate", "1000"});
+    serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--cache", scratch.file("pages.sqlite")});
+    if (run == 1) {
+      // An id handed out before the restart is still known, from the cache's file.
+      const http_answer by_id = http_request(server.base() + "/api/get/" + ids[0]);
+      EXPECT_EQ(by_id.status, 200) << by_id.body;
+      EXPECT_EQ(by_id.body, first_record);
+    }
     const http_answer answer = http_request(server.base() + get_query(expected::kArtist, "Ranní káva"));
     ASSERT_EQ(answer.status, 200) << answer.body;
     ids.push_back(json::parse(answer.body)["id"].dump());
-    EXPECT_EQ(server.stop(SIGTERM), 0);
+    if (run == 0) first_record = answer.body;
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
   }
   EXPECT_EQ(ids[0], ids[1]);
+  // Without a cache, ids are known for the run that handed them out.
+  serve_process forgetful({"--site", mirror.base(), "--no-cache"});
+  EXPECT_EQ(http_request(forgetful.base() + "/api/get/" + ids[0]).status, 404);
 }
 
 TEST(serve_load, SigtermLetsTheRequestsInFlightFinishAndExitsZero) {

@@ -66,6 +66,9 @@ class site_pages {
 
   // The host object for one lookup that must be done by `deadline`; it must not outlive the
   // site_pages.
+  // The page cache's file; nothing for a directory or with --no-cache.
+  [[nodiscard]] std::optional<std::string> cache_file() const;
+
   [[nodiscard]] std::unique_ptr<lookup_page_host> host_for(deadline_clock::time_point deadline,
                                                             page_origin origin);
 
