@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `melodara serve` under wrk, beside nginx serving a static file of the same JSON in the same
 # run: nginx is the practical ceiling for an HTTP server on this machine. Both are asked for
-# /api/get of one track with 64 connections (wrk, 2 threads) for 30 s each, after the track
-# was looked up once, so that every page it needs is at hand (the benchmark measures answers
-# from what the server already has, not the site).
+# /api/get of one track with 64 connections (wrk, 2 threads) for 30 s each. The server takes
+# its pages from a mirror of the bundled site (bench/site_mirror.py) through a page cache of
+# its own, and the track is looked up once before: every request is a cache hit, and the
+# mirror is not asked again.
 #
 #   bench/serve_bench.sh                 # 30 s each
 #   bench/serve_bench.sh --seconds 5     # a quick look
@@ -37,8 +38,10 @@ cmake --build --preset default -j2 --target melodara >/dev/null
 work="$(mktemp -d)"
 server_pid=""
 nginx_pid=""
+mirror_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$mirror_pid" ] && kill "$mirror_pid" 2>/dev/null && wait "$mirror_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -49,8 +52,13 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 
 target='/api/get?artist_name=Milena%20%C5%98ezn%C3%AD%C4%8Dkov%C3%A1&track_name=Pod%20l%C3%ADpou&album_name=%C5%98eka%20v%20n%C3%A1s&duration=233'
 
+mirror_port="$(free_port)"
+bench/site_mirror.py "$mirror_port" &
+mirror_pid=$!
+for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$mirror_port/" && break; sleep 0.05; done
 serve_port="$(free_port)"
-build/default/tools/melodara serve --listen "127.0.0.1:$serve_port" "$@" 2>"$work/serve.log" &
+build/default/tools/melodara serve --listen "127.0.0.1:$serve_port" --site "http://127.0.0.1:$mirror_port" \
+  --cache "$work/pages.sqlite" "$@" 2>"$work/serve.log" &
 server_pid=$!
 for _ in $(seq 100); do grep -q 'serving the API' "$work/serve.log" 2>/dev/null && break; sleep 0.05; done
 mkdir -p "$work/www"
