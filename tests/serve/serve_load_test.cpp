@@ -189,7 +189,8 @@ TEST(serve_load, SigtermLetsTheRequestsInFlightFinishAndExitsZero) {
   auto in_flight = std::async(std::launch::async, [&] {
     return http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
   });
-  std::this_thread::sleep_for(milliseconds(300));
+  // In flight once the server has asked the mirror for its first page.
+  for (int waited = 0; waited < 1000 && mirror.requests().empty(); ++waited) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
   const http_answer answer = in_flight.get();
   EXPECT_EQ(answer.status, 200) << answer.body << answer.error;
