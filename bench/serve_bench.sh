@@ -32,7 +32,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >/dev/null
 fi
-cmake --preset default >/dev/null
+[ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build --preset default -j2 --target melodara >/dev/null
 
 work="$(mktemp -d)"
