@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_client.h"
@@ -28,6 +31,25 @@ std::size_t answered_with(const site_server& mirror, int status) {
   std::size_t count = 0;
   for (const served_request& request : mirror.requests()) count += request.status == status ? 1 : 0;
   return count;
+}
+
+// What SQLite's own check says of the file: "ok" for a sound database.
+std::string integrity_of(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open";
+  }
+  std::string verdict;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* into, int, char** values, char**) {
+        *static_cast<std::string*>(into) += values[0] != nullptr ? values[0] : "";
+        return 0;
+      },
+      &verdict, nullptr);
+  sqlite3_close(db);
+  return verdict;
 }
 
 }  // namespace
@@ -85,4 +107,34 @@ TEST(serve_cache, GetCachedNeverAsksTheSite) {
   EXPECT_EQ(answer.status, 404);
   EXPECT_EQ(json::parse(answer.body)["name"], "TrackNotFound");
   EXPECT_EQ(mirror.requests().size(), 0u);
+}
+
+TEST(serve_cache, AKillDuringWritesLeavesASoundFileThatTheNextServerUses) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  const scratch_directory scratch;
+  const std::string file = scratch.file("pages.sqlite");
+  const std::vector<std::string> titles = {"Pod lípou", "Ranní káva", "Žlutý podzim", "Noční vlak", "Řeka v nás",
+                                           "Hvězdy nad Žižkovem", "Poslední tramvaj", "Pod lípou (live)"};
+  {
+    serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--cache", file, "--memo-seconds", "0"});
+    std::vector<std::future<http_answer>> answers;
+    for (int round = 0; round < 4; ++round) {
+      for (const std::string& title : titles) {
+        answers.push_back(std::async(std::launch::async, [&, title] {
+          return http_request(server.base() + track_query("/api/get", title), "GET", 5'000);
+        }));
+      }
+    }
+    // Killed while pages and records are being written.
+    while (mirror.requests().size() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.stop(SIGKILL);
+    for (auto& answer : answers) answer.wait();
+  }
+  EXPECT_EQ(integrity_of(file), "ok");
+  serve_process again({"--site", mirror.base(), "--site-rate", "1000", "--cache", file});
+  for (const std::string& title : titles) {
+    const http_answer answer = http_request(again.base() + track_query("/api/get", title));
+    EXPECT_EQ(answer.status, 200) << title << ": " << answer.body;
+  }
+  EXPECT_EQ(integrity_of(file), "ok");
 }
