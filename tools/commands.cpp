@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tools/progress_line.h"
 #include "tools/result_choice.h"
 #include "tools/result_table.h"
+#include "tools/signals.h"
 
 namespace lookup {
 namespace {
@@ -119,23 +121,29 @@ int run_load(lyrics_panel& panel, const options& chosen) {
   return deliver_lyric(*item, std::nullopt, chosen, report);
 }
 
+// The panel with the module loaded. The module installs its own handler for the stopping
+// signals as it loads; ours take over again at once, and a signal meanwhile waits for them.
+std::unique_ptr<lyrics_panel> loaded_panel(const options& chosen) {
+  const held_signals held;
+  auto panel = std::make_unique<lyrics_panel>(chosen.module_path.value_or(default_module_path()));
+  install_signal_handlers();
+  return panel;
+}
+
 }  // namespace
 
 int run_command(const options& chosen) {
-  const std::string module_path = chosen.module_path.value_or(default_module_path());
-  if (chosen.what == command::version) {
-    lyrics_panel panel(module_path);
-    return run_version(panel, chosen);
-  }
+  if (chosen.what == command::version) return run_version(*loaded_panel(chosen), chosen);
   std::optional<progress_line> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
   lookup_host pages(chosen, progress ? &*progress : nullptr);
-  lyrics_panel panel(module_path);  // after `pages`, so that the source lets go of it first
-  panel.bind(pages);
+  // After `pages`, so that the source lets go of it first.
+  const std::unique_ptr<lyrics_panel> panel = loaded_panel(chosen);
+  panel->bind(pages);
   try {
-    if (chosen.what == command::search) return run_search(panel, chosen);
-    if (chosen.what == command::get) return run_get(panel, chosen);
-    return run_load(panel, chosen);
+    if (chosen.what == command::search) return run_search(*panel, chosen);
+    if (chosen.what == command::get) return run_get(*panel, chosen);
+    return run_load(*panel, chosen);
   } catch (const std::out_of_range& error) {
     // The component's word for a page that lacks a marker it cannot do without.
     throw std::runtime_error(pages.last_address() + ": the page is not laid out as the site's pages are (" +

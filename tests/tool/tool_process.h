@@ -20,11 +20,24 @@ struct run_setup {
   // Gives the tool a terminal for its stderr (a pseudo-terminal that the test reads).
   bool stderr_on_terminal = false;
   std::chrono::seconds limit{30};
+  // Sends `signal` to the process once `signal_after` has passed and its stdout holds
+  // `signal_when_out` (empty: at once), as a person pressing Ctrl-C would.
+  int signal = 0;
+  std::chrono::milliseconds signal_after{0};
+  std::string signal_when_out;
+  // Signals ignored when the process starts, as nohup or a shell's background job sets them.
+  std::vector<int> ignored_signals;
+  // The file size limit in bytes, as `ulimit -f` sets it; negative: the test's own.
+  long long file_size_limit = -1;
 };
 
 // Runs the tool with `arguments` (after the program name), no standard input, and the
 // test's environment, in which no proxy stands between the tool and 127.0.0.1.
 tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& setup = {});
+
+// The same for another program of the build.
+tool_run run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const run_setup& setup = {});
 
 // "exit 0", "exit 3", "signal 11", "hung": for failure messages.
 std::string how_it_ended(const tool_run& run);
