@@ -18,6 +18,7 @@
 #include "tools/progress_line.h"
 #include "tools/result_choice.h"
 #include "tools/result_table.h"
+#include "tools/safe_file.h"
 #include "tools/signals.h"
 
 namespace lookup {

@@ -21,10 +21,4 @@ namespace lookup {
 // end, then the lyric text; for a text item the lyric text alone. Texts are not changed.
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
 
-// Replaces the file at `path` with `content`, all or nothing: the bytes go to a new file
-// beside it, which takes the place of `path` only once they are all written. On failure no
-// new file is left and an old one at `path` stays as it was. Raises std::runtime_error
-// naming the path and the system's reason.
-void write_whole_file(const std::string& path, const std::string& content);
-
 }  // namespace lookup

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -117,6 +119,28 @@ TEST(bundled_site, OutputFileThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
   EXPECT_EQ(run.err, "melodara: cannot write " + nowhere + ": No such file or directory\n");
   EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST(bundled_site, OutputFileThroughALinkOrBeyondTheSizeLimit) {
+  const scratch_directory scratch;
+  const std::string target = scratch.file("pod-lipou.txt");
+  const std::string link = scratch.file("current.txt");
+  scratch_directory::write(target, "an older lyric");
+  ASSERT_EQ(::symlink("pod-lipou.txt", link.c_str()), 0);
+
+  const tool_run through_link = run_tool({"get", kArtist, kTitle, "--plain", "-o", link});
+  EXPECT_EQ(through_link.exit_code, 0) << how_it_ended(through_link) << through_link.err;
+  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
+
+  // ulimit -f: a clear error instead of SIGXFSZ, and the file as it was.
+  run_setup limited;
+  limited.file_size_limit = 64;
+  const tool_run too_large = run_tool({"get", kArtist, kTitle, "-o", link}, limited);
+  EXPECT_EQ(too_large.exit_code, 3) << how_it_ended(too_large);
+  EXPECT_EQ(too_large.err, "melodara: cannot write " + link + ": File too large\n");
+  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
 }
 
 TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
