@@ -8,6 +8,7 @@
 
 #include "tools/exit_status.h"
 #include "tools/one_line.h"
+#include "tools/standard_output.h"
 
 namespace lookup {
 namespace {
@@ -110,8 +111,9 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   parsed_command_line parsed;
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    parsed.exit_status = app.exit(help);
+  } catch (const CLI::CallForHelp&) {
+    write_standard_output(app.help());
+    parsed.exit_status = kFound;
     return parsed;
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "melodara: %s (see melodara --help)\n", one_line(error.what()).c_str());

@@ -20,13 +20,14 @@
 #include "tools/result_table.h"
 #include "tools/safe_file.h"
 #include "tools/signals.h"
+#include "tools/standard_output.h"
 
 namespace lookup {
 namespace {
 
 void say(const std::string& message) { std::fprintf(stderr, "melodara: %s\n", one_line(message).c_str()); }
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print(const std::string& text) { write_standard_output(text); }
 
 // The lyric exactly as the component handed it over; at a terminal, a line end after it
 // where it has none, so that the shell's prompt starts on a line of its own.

@@ -66,6 +66,10 @@ tool_run run_program(const std::string& program, const std::vector<std::string>&
   int out[2];
   int err[2];
   make_pipe(out);
+  if (setup.output == output_to::gone_reader) {
+    ::close(out[0]);
+    out[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // read as an empty output
+  }
   if (setup.stderr_on_terminal) {
     winsize size{};
     size.ws_col = 200;
@@ -91,8 +95,14 @@ tool_run run_program(const std::string& program, const std::vector<std::string>&
     }
     const int no_input = ::open("/dev/null", O_RDONLY);
     ::dup2(no_input, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    if (setup.output == output_to::full_device) {
+      ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    } else if (setup.output == output_to::closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(out[1], STDOUT_FILENO);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

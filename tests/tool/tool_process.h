@@ -16,7 +16,16 @@ struct tool_run {
   std::chrono::milliseconds took{0};
 };
 
+// Where the process's standard output goes.
+enum class output_to {
+  pipe,         // a pipe that the test reads into tool_run::out
+  full_device,  // /dev/full: every write fails with ENOSPC
+  closed,       // no standard output at all, as `>&-` leaves it
+  gone_reader,  // a pipe whose reading end is already closed: EPIPE or SIGPIPE
+};
+
 struct run_setup {
+  output_to output = output_to::pipe;
   // Gives the tool a terminal for its stderr (a pseudo-terminal that the test reads).
   bool stderr_on_terminal = false;
   std::chrono::seconds limit{30};
