@@ -1,6 +1,9 @@
 #include "host/panel_objects.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace host {
 
@@ -72,6 +75,17 @@ void result_item::GetSource(pfc::string_base& first, pfc::string_base& second) {
   count("GetSource");
   first.set_text(first_source.c_str(), first_source.size());
   second.set_text(second_source.c_str(), second_source.size());
+}
+
+std::size_t result_list::remove_repeats() {
+  std::set<std::pair<std::string, std::int32_t>> seen;
+  const std::size_t before = items_.size();
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&seen](const std::unique_ptr<result_item>& item) {
+                                return !seen.emplace(item->second_source, item->synced).second;
+                              }),
+               items_.end());
+  return before - items_.size();
 }
 
 lyric_result_item* result_list::NewItem() {

@@ -115,6 +115,10 @@ class result_list : public counted<lyric_result_list> {
 
   // The items handed out, in order; they stay valid as long as the list.
   const std::deque<std::unique_ptr<result_item>>& items() const noexcept { return items_; }
+  // Drops every item that repeats an earlier one, the same address of the same kind (synced
+  // flag), keeping the first in its place: the site may list an artist or a song twice.
+  // Call once the component is done with the list. Returns how many went.
+  std::size_t remove_repeats();
   // Numbers every NewItem, and every operation of the items made after it, in `faults`.
   void set_faults(call_faults* faults) noexcept { faults_ = faults; }
 

@@ -3,6 +3,26 @@
 #include <utility>
 
 namespace lookup {
+namespace {
+
+// `value` without the bytes that could end a tag or start a line: C0 controls, DEL, the C1
+// controls U+0080 to U+009F and "]".
+std::string tag_value(std::string_view value) {
+  std::string kept;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const auto c = static_cast<unsigned char>(value[at]);
+    if (c < 0x20 || c == 0x7F || c == ']') continue;
+    if (c == 0xC2 && at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0x80 &&
+        static_cast<unsigned char>(value[at + 1]) <= 0x9F) {
+      ++at;
+      continue;
+    }
+    kept += static_cast<char>(c);
+  }
+  return kept;
+}
+
+}  // namespace
 
 std::string_view line_end_of(std::string_view text) {
   const std::size_t line_feed = text.find('\n');
@@ -18,7 +38,8 @@ std::string lyric_file_content(const host::result_item& item) {
   const std::pair<const char*, const std::string*> tags[] = {
       {"ar", &item.artist}, {"al", &item.album}, {"ti", &item.title}};
   for (const auto& [tag, value] : tags) {
-    if (!value->empty()) content.append("[").append(tag).append(":").append(*value).append("]").append(end);
+    const std::string kept = tag_value(*value);
+    if (!kept.empty()) content.append("[").append(tag).append(":").append(kept).append("]").append(end);
   }
   return content + lyric;
 }

@@ -18,7 +18,11 @@ namespace lookup {
 
 // What the file for `item` holds: for a karaoke item, an [ar:], [al:] and [ti:] line for the
 // item's artist, album and title (each only when it is not empty), in the lyric's own line
-// end, then the lyric text; for a text item the lyric text alone. Texts are not changed.
+// end, then the lyric text; for a text item the lyric text alone. The lyric is not changed;
+// a tag's value loses its CR, LF, "]" and other control characters, so that a text from a
+// page can neither end its tag early nor add lines of its own.
+//
+//   tag line of the album "X]\r\n[offset:-60000]" == "[al:X[offset:-60000]"
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
 
 }  // namespace lookup

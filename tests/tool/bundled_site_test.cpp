@@ -79,7 +79,8 @@ TEST(bundled_site, NothingFoundExitsWithOneAndSaysWhatWasMissing) {
       {{"get", kArtist, kTitle, "--pick", "3"},
        "only 2 karaoke results for \"Milena Řezníčková\" \"Pod lípou\", no number 3"},
       {{"load", "/texty-pisni/milena-reznickova-nic"},
-       "no lyric at https://www.melodara.com/texty-pisni/milena-reznickova-nic"},
+       "no lyric at https://www.melodara.com/texty-pisni/milena-reznickova-nic: the site's index lists no page at "
+       "this address"},
   };
   for (const missing& one : cases) {
     const tool_run run = run_tool(one.arguments);
@@ -227,7 +228,7 @@ TEST(bundled_site, VersionPrintsTheComponentsOwnRecord) {
 TEST(bundled_site, SiteOrModuleThatCannotBeUsedExitsWithThree) {
   const tool_run no_site = run_tool({"search", kArtist, kTitle, "--site", "/nonexistent/site"});
   EXPECT_EQ(no_site.exit_code, 3) << how_it_ended(no_site);
-  EXPECT_EQ(no_site.err, "melodara: cannot read /nonexistent/site/index.tsv\n");
+  EXPECT_EQ(no_site.err, "melodara: cannot read /nonexistent/site: No such file or directory\n");
 
   const tool_run no_module = run_tool({"search", kArtist, kTitle, "--module", "/nonexistent/module.so"});
   EXPECT_EQ(no_module.exit_code, 3) << how_it_ended(no_module);

@@ -58,7 +58,9 @@ struct page_case {
   std::vector<std::string> extra;
   int exit_code;
   std::string file;        // the whole new file on success
-  std::string error_part;  // a part of the one-line error otherwise ("{base}" for the mirror)
+  // A part of the one-line error otherwise: "{base}" stands for the mirror, "{port}" for its
+  // port and "{next_port}" for the port after it.
+  std::string error_part;
   std::size_t requests;    // how many requests the path got
 };
 
@@ -67,12 +69,17 @@ void PrintTo(const page_case& one, std::ostream* out) { *out << one.what; }
 
 constexpr char kOldFile[] = "the file from an earlier run";
 
-std::string with_base(std::string text, const std::string& base) {
-  const std::string marker = "{base}";
-  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-    text.replace(at, marker.size(), base);
+std::string replaced(std::string text, const std::string& marker, const std::string& by) {
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + by.size())) {
+    text.replace(at, marker.size(), by);
   }
   return text;
+}
+
+std::string with_base(const std::string& text, const site_server& mirror) {
+  const std::string next_port = std::to_string(mirror.port() == 65535 ? 1 : mirror.port() + 1);
+  return replaced(replaced(replaced(text, "{base}", mirror.base()), "{next_port}", next_port), "{port}",
+                  std::to_string(mirror.port()));
 }
 
 class http_pages : public http_site, public ::testing::WithParamInterface<page_case> {};
@@ -120,11 +127,14 @@ TEST_P(http_pages, EndInTheLyricOrInAClearErrorAndNeverInAPartialFile) {
   } else {
     EXPECT_EQ(run.err.rfind("melodara: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    EXPECT_NE(run.err.find(with_base(page.error_part, server->base())), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(with_base(page.error_part, *server)), std::string::npos) << run.err;
     EXPECT_EQ(scratch_directory::read(file), kOldFile);
   }
   EXPECT_EQ(scratch.entries(), std::set<std::string>{"lyric.txt"});
   EXPECT_EQ(server->hits(page.path), page.requests);
+  for (const served_request& request : server->requests()) {
+    EXPECT_EQ(request.authorization, "") << "credentials sent with " << request.target;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,9 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         page_case{"RedirectLoop", test_pages::kRedirectLoop, {}, 3, "",
                   "{base}/texty-pisni/redirect-loop: more than 5 redirects", 6},
+        page_case{"RedirectToAnotherPort", test_pages::kRedirectOtherPort, {}, 3, "",
+                  "{base}/texty-pisni/redirect-other-port: redirected to http://127.0.0.1:{next_port}/texty-pisni/"
+                  "milena-reznickova-pod-lipou, which changes the port from {port} to {next_port}",
+                  1},
+        page_case{"RedirectToAnotherScheme", test_pages::kRedirectOtherScheme, {}, 3, "",
+                  "{base}/texty-pisni/redirect-other-scheme: redirected to https://127.0.0.1:{port}/texty-pisni/"
+                  "milena-reznickova-pod-lipou, which changes the scheme from http to https",
+                  1},
+        page_case{"RedirectWithCredentials", test_pages::kRedirectWithUser, {}, 3, "",
+                  "{base}/texty-pisni/redirect-with-user: redirected to {base}/texty-pisni/milena-reznickova-pod-lipou "
+                  "with a user name or password, which are not sent anywhere",
+                  1},
+        page_case{"RedirectToAPortBeyond65535", test_pages::kRedirectBadPort, {}, 3, "",
+                  "{base}/texty-pisni/redirect-bad-port: redirected to http://127.0.0.1:99999/texty-pisni/x, which is "
+                  "not a valid address (Port number was not a decimal number between 0 and 65535)",
+                  1},
+        page_case{"RedirectToATargetWithASpace", test_pages::kRedirectWithSpace, {}, 0, expected::kText, "", 1},
         page_case{"Gzip", test_pages::kGzip, {"--synced"}, 0, expected::kKaraoke, "", 1},
         page_case{"SlowerThanTheTimeout", test_pages::kSlow, {"--timeout", "0.5"}, 3, "",
-                  "{base}/texty-pisni/slow: Operation timed out after", 1},
+                  "{base}/texty-pisni/slow: no whole answer within the 0.5 s allowed for a page", 1},
         page_case{"ServerErrorTwice", test_pages::kUnavailable, {}, 3, "",
                   "{base}/texty-pisni/unavailable: server error (HTTP 503, then HTTP 503 when asked again)", 2},
         page_case{"ServerErrorOnce", test_pages::kFlaky, {}, 0, expected::kText, "", 2},
