@@ -59,18 +59,23 @@ CLI::Validator counting_number(unsigned long long most, const std::string& what)
       "");
 }
 
-const CLI::Validator kNotEmpty(
-    [](std::string& text) -> std::string { return text.empty() ? "expected a name, got an empty one" : ""; }, "");
+// Text that may not be empty: a file name, a folder or an address.
+CLI::Validator not_empty(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& text) -> std::string { return text.empty() ? "expected " + what + ", got nothing" : ""; }, "");
+}
 
 void add_page_options(CLI::App& app, options& chosen) {
   CLI::Option* site = app.add_option("--site", chosen.site,
                                      "Another copy of the site: a folder laid out as the bundled one, or "
                                      "a mirror's base address (http://HOST:PORT) that serves the site's paths")
-                          ->check(kNotEmpty);
+                          ->check(not_empty("a folder or an address"));
   site->type_name("DIR|URL");
   CLI::Option* online = app.add_flag("--online", chosen.online, "Fetch pages from the site itself, over HTTPS");
   site->excludes(online);
-  app.add_option("--module", chosen.module_path, "The component module to load")->type_name("FILE")->check(kNotEmpty);
+  app.add_option("--module", chosen.module_path, "The component module to load")
+      ->type_name("FILE")
+      ->check(not_empty("a file name"));
   app.add_option("--connect-timeout", chosen.connect_timeout_seconds, "Seconds allowed to connect (default 10)")
       ->check(kSeconds)
       ->type_name("SECONDS");
@@ -91,7 +96,7 @@ void add_output_options(CLI::App& command, options& chosen) {
       .add_option("-o,--output", chosen.output_file,
                   "Write the lyric to FILE instead of printing it (karaoke with [ar:], [al:], [ti:] tags)")
       ->type_name("FILE")
-      ->check(kNotEmpty);
+      ->check(not_empty("a file name"));
 }
 
 // What a command line holds that no option or argument takes, in the order given.

@@ -22,7 +22,7 @@ namespace lookup {
 // a tag's value loses its CR, LF, "]" and other control characters, so that a text from a
 // page can neither end its tag early nor add lines of its own.
 //
-//   tag line of the album "X]\r\n[offset:-60000]" == "[al:X[offset:-60000]"
+//   the album "X]\r\n[offset:-60000]" gives the line "[al:X[offset:-60000]"
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
 
 }  // namespace lookup

@@ -251,3 +251,51 @@ TEST(bundled_site, APageTheComponentCannotReadIsNamedInTheError) {
   EXPECT_EQ(run.err, "melodara: https://www.melodara.com/interpreti/milena-reznickova: the page is not laid out as "
                      "the site's pages are (invalid string position)\n");
 }
+
+TEST(bundled_site, UsageErrorsSayWhatIsWrong) {
+  struct misuse {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const misuse misuses[] = {
+      {{"get", kArtist, kTitle, "one", "two", "three"}, "unexpected arguments: one two three"},
+      {{"search", "-x", "y"}, "unknown option -x"},
+      {{"get", kArtist, kTitle, "--pick", "99999999999999999999999"},
+       "--pick: expected a result number from 1 to 100000000, got 99999999999999999999999"},
+      {{"search", kArtist, kTitle, "--max-pages", "0"}, "--max-pages: expected a number of pages from 1 to 100000, got 0"},
+      {{"search", kArtist, kTitle, "--site", "ftp://example.com"},
+       "--site ftp://example.com: a mirror is reached over http or https, not ftp"},
+      {{"search", kArtist, kTitle, "--site", ""}, "--site: expected a folder or an address, got nothing"},
+      {{"get", kArtist, kTitle, "-o", ""}, "--output: expected a file name, got nothing"},
+      {{"--version", "search", kArtist, kTitle}, "--version takes no command"},
+      {{"load", "/texty-pisni/milena-reznickova-pod-lipou", "--synced"},
+       "--synced: https://www.melodara.com/texty-pisni/milena-reznickova-pod-lipou is no karaoke address; a page is "
+       "read as karaoke only where its address holds /karaoke/"},
+  };
+  for (const misuse& one : misuses) {
+    const tool_run run = run_tool(one.arguments);
+    EXPECT_EQ(run.exit_code, 2) << one.message << ": " << how_it_ended(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "melodara: " + one.message + " (see melodara --help)\n");
+  }
+}
+
+TEST(bundled_site, LoadTakesTheKindFromTheAddressAndTagsFromTheOptions) {
+  const scratch_directory scratch;
+  const std::string file = scratch.file("pod-lipou.lrc");
+  const tool_run run = run_tool({"load", "/karaoke/milena-reznickova-pod-lipou", "--json", "-o", file, "--artist",
+                                 kArtist, "--album", "Řeka v nás", "--title", kTitle});
+  ASSERT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  const json loaded = json::parse(run.out);
+  EXPECT_EQ(loaded["lyric"]["kind"], "karaoke");
+  EXPECT_EQ(loaded["lyric"]["artist"], kArtist);
+  EXPECT_EQ(scratch_directory::read(file),
+            std::string("[ar:Milena Řezníčková]\r\n[al:Řeka v nás]\r\n[ti:Pod lípou]\r\n") + expected::kKaraoke);
+}
+
+TEST(bundled_site, LongTextsAreCutInMessages) {
+  const std::string long_artist(100000, 'a');
+  const tool_run run = run_tool({"get", long_artist, "x"});
+  EXPECT_EQ(run.exit_code, 1) << how_it_ended(run);
+  EXPECT_EQ(run.err, "melodara: nothing found for \"" + std::string(200, 'a') + "… (100000 bytes)\" \"x\"\n");
+}

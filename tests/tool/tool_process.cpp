@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,7 +66,16 @@ tool_run run_program(const std::string& program, const std::vector<std::string>&
 
   int out[2];
   int err[2];
-  make_pipe(out);
+  if (setup.output == output_to::terminal) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 24;
+    if (::openpty(&out[0], &out[1], nullptr, &raw, &size) != 0) throw std::runtime_error("openpty failed");
+  } else {
+    make_pipe(out);
+  }
   if (setup.output == output_to::gone_reader) {
     ::close(out[0]);
     out[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // read as an empty output

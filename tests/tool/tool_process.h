@@ -22,6 +22,7 @@ enum class output_to {
   full_device,  // /dev/full: every write fails with ENOSPC
   closed,       // no standard output at all, as `>&-` leaves it
   gone_reader,  // a pipe whose reading end is already closed: EPIPE or SIGPIPE
+  terminal,     // a pseudo-terminal in raw mode (bytes pass as written), read into tool_run::out
 };
 
 struct run_setup {
