@@ -153,8 +153,11 @@ class temporary_file {
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
       name_ = "." + stem + "." + random_letters();
       registration_.emplace(folder, name_.c_str());
-      fd_ = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd_ >= 0) return;
+      const int fd = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd >= 0) {
+        file_.emplace(fd);
+        return;
+      }
       const int error = errno;
       registration_.reset();
       if (error != EEXIST) fail_with(shown_path, error);
@@ -162,20 +165,14 @@ class temporary_file {
     fail_with(shown_path, EEXIST);
   }
   ~temporary_file() {
-    if (fd_ >= 0) ::close(fd_);
     if (!renamed_) ::unlinkat(folder_, name_.c_str(), 0);
   }
   temporary_file(const temporary_file&) = delete;
   temporary_file& operator=(const temporary_file&) = delete;
 
-  int fd() const noexcept { return fd_; }
-
+  int fd() const noexcept { return file_->get(); }
   // Closes the file; the errno of a failure, or 0.
-  int close_now() noexcept {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
+  int close_now() noexcept { return file_->close_now(); }
 
   // Puts the file in the place of `target_name`; the errno of a failure, or 0.
   int rename_over(const std::string& target_name) noexcept {
@@ -188,7 +185,7 @@ class temporary_file {
   int folder_;
   std::string name_;
   std::optional<removed_on_signal> registration_;
-  int fd_ = -1;
+  std::optional<descriptor> file_;
   bool renamed_ = false;
 };
 
@@ -244,9 +241,11 @@ void rewrite_in_place(int folder, const std::string& name, std::string_view cont
   if (error != 0) fail_with(shown_path, error);
 }
 
-void write_through(int folder, const std::string& name, std::string_view content, const std::string& shown_path) {
+// `path` names a device or a FIFO: it is opened by that path, so that the system follows
+// its links, /dev/stdout's to a pipe ("pipe:[…]", no path at all) included.
+void write_through(const std::string& path, std::string_view content, const std::string& shown_path) {
   // Not blocking in open: a FIFO without a reader fails with ENXIO instead of waiting forever.
-  descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!file.is_open()) {
     const int error = errno;
     if (error == ENXIO) fail(shown_path, "no process reads from it");
@@ -263,10 +262,36 @@ void write_through(int folder, const std::string& name, std::string_view content
   if (error != 0) fail_with(shown_path, error);
 }
 
+// What is no regular file is written through or refused, never replaced.
+void write_to_special(const std::string& path, mode_t mode, std::string_view content, const std::string& shown_path) {
+  switch (mode & S_IFMT) {
+    case S_IFCHR:
+    case S_IFIFO:
+      write_through(path, content, shown_path);
+      return;
+    case S_IFDIR:
+      fail_with(shown_path, EISDIR);
+    case S_IFSOCK:
+      fail(shown_path, "it is a socket, not a file");
+    case S_IFBLK:
+      fail(shown_path, "it is a block device; a disk is not overwritten");
+    default:
+      fail(shown_path, "it changed while being written");
+  }
+}
+
 }  // namespace
 
 void write_whole_file(const std::string& path, std::string_view content) {
   if (path.empty()) throw std::invalid_argument("no file name given");
+  // Where the path leads, as the system follows it: a device or a FIFO is written through
+  // the path itself, which may lead there by a link that names no path (/dev/stdout).
+  struct stat final_target {};
+  if (::stat(path.c_str(), &final_target) == 0 && !S_ISREG(final_target.st_mode)) {
+    write_to_special(path, final_target.st_mode, content, path);
+    return;
+  }
+  // A regular file, or none yet: replaced in the folder where it is, links followed.
   const std::string target = followed_links(path);
   const std::string name = name_of(target);
   if (name.empty() || name == "." || name == "..") fail_with(path, EISDIR);
@@ -277,29 +302,15 @@ void write_whole_file(const std::string& path, std::string_view content) {
   if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) fail_with(path, errno);
     replace_atomically(folder.get(), name, content, nullptr, path);
-    return;
-  }
-  switch (existing.st_mode & S_IFMT) {
-    case S_IFREG:
-      if (::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail_with(path, errno);
-      if (existing.st_nlink > 1) {
-        rewrite_in_place(folder.get(), name, content, existing, path);
-      } else {
-        replace_atomically(folder.get(), name, content, &existing, path);
-      }
-      return;
-    case S_IFCHR:
-    case S_IFIFO:
-      write_through(folder.get(), name, content, path);
-      return;
-    case S_IFDIR:
-      fail_with(path, EISDIR);
-    case S_IFSOCK:
-      fail(path, "it is a socket, not a file");
-    case S_IFBLK:
-      fail(path, "it is a block device; a disk is not overwritten");
-    default:
-      fail(path, "it changed while being written");
+  } else if (!S_ISREG(existing.st_mode)) {
+    write_to_special(target, existing.st_mode, content, path);
+  } else {
+    if (::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail_with(path, errno);
+    if (existing.st_nlink > 1) {
+      rewrite_in_place(folder.get(), name, content, existing, path);
+    } else {
+      replace_atomically(folder.get(), name, content, &existing, path);
+    }
   }
 }
 

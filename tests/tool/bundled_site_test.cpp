@@ -144,6 +144,13 @@ TEST(bundled_site, OutputFileThroughALinkOrBeyondTheSizeLimit) {
   EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
 }
 
+TEST(bundled_site, OutputFileThatIsStandardOutputByItsDeviceName) {
+  // A pipe: the link /dev/stdout leads to names no path ("pipe:[…]"), and is written through.
+  const tool_run run = run_tool({"get", kArtist, kTitle, "--plain", "-o", "/dev/stdout"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out, expected::kText);
+}
+
 TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
   const tool_run search = run_tool({"search", kArtist, kTitle, "--json"});
   ASSERT_EQ(search.exit_code, 0) << how_it_ended(search) << search.err;

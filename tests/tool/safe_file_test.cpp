@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -253,11 +254,28 @@ TEST(safe_file, WhatIsNoFileIsRefusedAndLeftAsItIs) {
 }
 
 TEST(safe_file, ReadOnlyFileIsRefusedAsTheShellWouldRefuseIt) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   const scratch_directory folder;
   const std::string path = folder.file("read-only.lrc");
   scratch_directory::write(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(write_error(path), "cannot write " + path + ": Permission denied");
+  const std::string expected = "cannot write " + path + ": Permission denied";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(write_error(path), expected);
+  } else {
+    // Root may write any file: the write is tried as another user, in a child process, in a
+    // folder that user may write to.
+    ASSERT_EQ(::chmod(folder.file("").c_str(), 0777), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool as_other = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+      ::_exit(as_other && write_error(path) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write was not refused as " << expected;
+  }
   EXPECT_EQ(scratch_directory::read(path), kOld);
+  EXPECT_EQ(folder.entries(), std::set<std::string>{"read-only.lrc"});
 }
