@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/message_text.h"
+#include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
 #include "tools/standard_output.h"
 #include "tools/terminal_text.h"
@@ -127,6 +128,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   app.add_flag("--json", chosen.json, "Print the results and the lyric as JSON");
   app.add_flag("-q,--quiet", chosen.quiet, "No progress line while pages download");
   add_page_options(app, chosen);
+  add_cache_options(app, chosen);
 
   CLI::App* search = app.add_subcommand("search", "List what the site has for a track");
   search->add_option("ARTIST", chosen.artist, "The track's artist")->required();
@@ -155,7 +157,9 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   load->add_option("--title", chosen.tag_title, "The title, for the [ti:] tag and the JSON")->type_name("TEXT");
   add_output_options(*load, chosen);
 
-  for (CLI::App* command : {search, get, load}) {
+  const cache_command_line cache = add_cache_command(app);
+
+  for (CLI::App* command : {search, get, load, cache.cache, cache.stats, cache.clear}) {
     command->fallthrough();
     command->allow_extras();  // reported below, in the order given
   }
@@ -175,7 +179,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   }
   if (!app.remaining().empty()) return usage_error_of(unexpected(app.remaining()));
 
-  const bool has_command = search->parsed() || get->parsed() || load->parsed();
+  const bool has_command = search->parsed() || get->parsed() || load->parsed() || cache.cache->parsed();
   if (version && has_command) return usage_error_of("--version takes no command");
   if (version) {
     chosen.what = command::version;
@@ -188,8 +192,10 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::karaoke_if_any;
+  } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
+    chosen.what = *cache_action;
   } else {
-    return usage_error_of("name a command: search, get or load");
+    return usage_error_of("name a command: search, get, load or cache");
   }
   parsed_command_line parsed;
   parsed.run = std::move(chosen);

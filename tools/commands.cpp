@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/message_text.h"
+#include "tools/cache_commands.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
@@ -192,6 +193,7 @@ std::unique_ptr<lyrics_panel> loaded_panel(const options& chosen) {
 }  // namespace
 
 int run_command(const options& chosen) {
+  if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) return run_cache_command(chosen);
   if (chosen.what == command::version) return run_version(*loaded_panel(chosen), chosen);
   std::optional<progress_line> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);

@@ -6,6 +6,7 @@
 #include "host/message_text.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
+#include "tools/cache_location.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 
@@ -43,7 +44,7 @@ lookup_host::lookup_host(const options& chosen, host::download_observer* observe
   const host::time_budget budget(from_seconds(chosen.time_limit_seconds));
   const std::string scheme = scheme_of(chosen.site);
   if (chosen.online) {
-    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen, budget), observer);
+    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen, budget), observer, open_cache(chosen));
   } else if (!scheme.empty()) {
     if (scheme != "http" && scheme != "https") {
       throw usage_error("--site " + host::shortened(chosen.site) + ": a mirror is reached over http or https, not " +
@@ -53,7 +54,7 @@ lookup_host::lookup_host(const options& chosen, host::download_observer* observe
       throw usage_error("--site " + host::shortened(chosen.site) +
                         ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
     }
-    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen, budget), observer);
+    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen, budget), observer, open_cache(chosen));
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
     folder_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
@@ -72,6 +73,11 @@ bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, co
   last_missing_ = !found;
   if (first) first_missing_ = !found;
   return found;
+}
+
+host::page_cache_use lookup_host::open_cache(const options& chosen) {
+  cache_ = open_chosen_cache(chosen);
+  return {cache_.get(), cache_age_of(chosen)};
 }
 
 lyric_source_host& lookup_host::source() {
