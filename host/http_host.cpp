@@ -35,7 +35,8 @@ bool http_host::DownloadPage(pfc::string_base& out, const char* user_agent, cons
     if (fetch_from_ != site_) allowed += " or its mirror " + to_string(fetch_from_);
     throw download_error("refused to fetch " + shortened(asked) + ": not an address of " + allowed);
   }
-  const std::optional<std::string> page = fetch_with_cache(fetcher_, cache_, with_origin(asked, fetch_from_), user_agent);
+  const std::optional<std::string> page =
+      fetch_with_cache(fetcher_, cache_, with_origin(asked, fetch_from_), user_agent);
   if (!page) return false;
   out.set_text(page->data(), page->size());
   return true;

@@ -63,7 +63,8 @@ CLI::Validator counting_number(unsigned long long most, const std::string& what)
 // Text that may not be empty: a file name, a folder or an address.
 CLI::Validator not_empty(const std::string& what) {
   return CLI::Validator(
-      [what](std::string& text) -> std::string { return text.empty() ? "expected " + what + ", got nothing" : ""; }, "");
+      [what](std::string& text) -> std::string { return text.empty() ? "expected " + what + ", got nothing" : ""; },
+      "");
 }
 
 void add_page_options(CLI::App& app, options& chosen) {

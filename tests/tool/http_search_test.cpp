@@ -22,7 +22,9 @@ std::string search_target(std::string artist) {
   return "/search?q=" + artist;
 }
 
-std::size_t lines_in(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines_in(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class http_search : public ::testing::Test {
  protected:

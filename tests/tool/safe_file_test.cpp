@@ -125,10 +125,12 @@ TEST(safe_file, SymbolicLinksAreFollowedAndStayLinks) {
     EXPECT_TRUE(S_ISLNK(status_of(folder.file(link)).st_mode)) << link;
   }
   EXPECT_EQ(scratch_directory::entries_of(folder.file("music")), (std::set<std::string>{"new.lrc", "song.lrc"}));
-  EXPECT_EQ(scratch_directory::entries_of(folder.file("links")), (std::set<std::string>{"dangling", "first", "second"}));
+  EXPECT_EQ(scratch_directory::entries_of(folder.file("links")),
+            (std::set<std::string>{"dangling", "first", "second"}));
 
   ASSERT_EQ(::symlink("loop", folder.file("loop").c_str()), 0);
-  EXPECT_EQ(write_error(folder.file("loop")), "cannot write " + folder.file("loop") + ": Too many levels of symbolic links");
+  EXPECT_EQ(write_error(folder.file("loop")),
+            "cannot write " + folder.file("loop") + ": Too many levels of symbolic links");
 }
 
 TEST(safe_file, HardLinkedFileIsRewrittenSoThatEveryNameSeesTheNewContent) {

@@ -101,7 +101,8 @@ TEST(site_folder, AnIndexThatCannotBeReadSaysWhy) {
   EXPECT_EQ(error_of_index(site.file("")), "cannot read " + site.file("") + "/index.tsv: No such file or directory");
   ASSERT_EQ(::mkfifo(site.file("index.tsv").c_str(), 0600), 0);
   EXPECT_EQ(error_of_index(site.file("")), "cannot read " + site.file("") + "/index.tsv: it is a FIFO, not a file");
-  EXPECT_EQ(error_of_index(site.file("nowhere")), "cannot read " + site.file("nowhere") + ": No such file or directory");
+  EXPECT_EQ(error_of_index(site.file("nowhere")),
+            "cannot read " + site.file("nowhere") + ": No such file or directory");
 }
 
 TEST(site_folder, TheToolReportsAPageThatIsNoFileAndDoesNotWaitForIt) {

@@ -102,7 +102,8 @@ site_server::site_server(const std::string& site_directory, const self_signed_ce
       number = requests_.size();
       requests_.push_back({request.target, request.get_header_value("User-Agent"),
                            request.get_header_value("Accept-Encoding"), request.get_header_value("If-None-Match"),
-                           request.get_header_value("If-Modified-Since"), 0, request.get_header_value("Authorization")});
+                           request.get_header_value("If-Modified-Since"), 0,
+                           request.get_header_value("Authorization")});
     }
     answer(request, response);
     const std::lock_guard<std::mutex> lock(mutex_);

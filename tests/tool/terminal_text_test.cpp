@@ -32,7 +32,8 @@ class hostile_site {
                              "/search?q=Hostile\tsearch.html\n"
                              "/interpreti/hostile\tartist.html\n"
                              "/karaoke/hostile-song\tkaraoke.html\n");
-    scratch_directory::write(folder_.file("search.html"), site_pages::search_page({{"/interpreti/hostile", "Hostile"}}));
+    scratch_directory::write(folder_.file("search.html"),
+                             site_pages::search_page({{"/interpreti/hostile", "Hostile"}}));
     scratch_directory::write(folder_.file("artist.html"), site_pages::artist_page(kAlbum, {{kTitle, "hostile-song"}}));
     scratch_directory::write(folder_.file("karaoke.html"),
                              site_pages::karaoke_page({{"00:01.00", kLine}, {"00:02.00", kBareCr}}));
@@ -97,7 +98,8 @@ TEST(terminal_text, ATerminalSeesEscapesWherePipesJsonAndFilesKeepTheBytes) {
   const tool_run lyric = run_tool({"get", "Hostile", "*", "--site", site.path()}, at_terminal);
   EXPECT_EQ(lyric.exit_code, 0) << how_it_ended(lyric) << lyric.err;
   EXPECT_FALSE(has_control_bytes(lyric.out)) << lyric.out;
-  EXPECT_EQ(lyric.out.rfind("[00:01.00]line one\\x1b]52;c;ZXZpbA==\\x07\r\n[00:02.00]bare\\rCR\r\n", 0), 0u) << lyric.out;
+  EXPECT_EQ(lyric.out.rfind("[00:01.00]line one\\x1b]52;c;ZXZpbA==\\x07\r\n[00:02.00]bare\\rCR\r\n", 0), 0u)
+      << lyric.out;
 
   const tool_run piped = run_tool({"get", "Hostile", "*", "--site", site.path()});
   EXPECT_EQ(piped.out.rfind("[00:01.00]" + kLine + "\r\n[00:02.00]" + kBareCr + "\r\n", 0), 0u) << piped.out;
