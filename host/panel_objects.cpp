@@ -90,6 +90,10 @@ std::size_t result_list::remove_repeats() {
 
 lyric_result_item* result_list::NewItem() {
   if (faults_ != nullptr) faults_->count("NewItem");
+  if (items_.size() >= item_limit_) {
+    throw too_many_results("the search found more than " + std::to_string(item_limit_) +
+                           " results, the most that one list keeps");
+  }
   items_.push_back(std::make_unique<result_item>(faults_));
   return items_.back().get();
 }

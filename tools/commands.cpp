@@ -60,6 +60,7 @@ struct search_outcome {
 // server had no search page at all.
 search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   search_outcome outcome;
+  outcome.results->set_item_limit(pages.limits().max_results);
   try {
     panel.search(chosen.artist, chosen.title, *outcome.results);
   } catch (const std::out_of_range& error) {

@@ -59,9 +59,8 @@ lookup_host::lookup_host(const options& chosen, host::download_observer* observe
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
     folder_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
   }
-  host::command_limits limits;
-  limits.max_pages = chosen.max_pages;
-  bounded_.emplace(source(), budget, limits);
+  limits_.max_pages = chosen.max_pages;
+  bounded_.emplace(source(), budget, limits_);
 }
 
 bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {

@@ -115,6 +115,20 @@ TEST(bounded_host, NoPageOnceTheTimeIsUpNotEvenFromMemory) {
   EXPECT_EQ(pages.asked("https://a.example/2"), 0);
 }
 
+TEST(bounded_host, AListTakesNoMoreItemsThanItsLimit) {
+  host::result_list results;
+  results.set_item_limit(2);
+  results.NewItem();
+  results.NewItem();
+  try {
+    results.NewItem();
+    ADD_FAILURE() << "a third item";
+  } catch (const host::too_many_results& error) {
+    EXPECT_STREQ(error.what(), "the search found more than 2 results, the most that one list keeps");
+  }
+  EXPECT_EQ(results.items().size(), 2u);
+}
+
 TEST(bounded_host, RepeatedResultsAreShownOnce) {
   host::result_list results;
   const auto add = [&results](const char* address, std::int32_t synced) {

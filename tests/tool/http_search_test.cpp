@@ -68,6 +68,23 @@ TEST_F(http_search, RepeatedEntriesCostOneRequestAndEachResultIsShownOnce) {
   EXPECT_EQ(server->hits("/interpreti/repeated"), 1u);
 }
 
+TEST_F(http_search, AnArtistListedOverAndOverCannotFillMemoryWithResults) {
+  // 600 songs, text and karaoke: 1,200 results for each of 100 entries, 120,000 in all.
+  std::vector<site_pages::song_row> songs;
+  for (int n = 0; n < 600; ++n) songs.push_back({kTitle, "long-" + std::to_string(n)});
+  server->serve("/interpreti/long", site_pages::artist_page("Long", songs));
+  server->serve(search_target("Long Artist"),
+                site_pages::search_page(std::vector<site_pages::artist_entry>(100, {"/interpreti/long", "Long Artist"})));
+
+  const tool_run run = search("Long Artist");
+
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.err, "melodara: warning: the search found more than 100000 results, the most that one list keeps; "
+                     "the results found before it are shown\n");
+  EXPECT_EQ(lines_in(run.out), 1u + 1200) << run.out.substr(0, 500);
+  EXPECT_EQ(server->hits("/interpreti/long"), 1u);
+}
+
 TEST_F(http_search, TheWholeSearchKeepsToItsTimeLimitAndShowsWhatItFound) {
   // Twelve matching artists, each page answered after 0.6 s: 7 s in all, past a limit of 2 s.
   serve_artist("Slow Artists", 12, [](std::size_t n) { return "/interpreti/slow-" + std::to_string(n); },

@@ -20,6 +20,9 @@ struct command_limits {
   std::size_t max_pages = 50;
   // The pages that the memo keeps at once, in bytes; a page that does not fit is not kept.
   std::size_t memo_bytes = std::size_t{256} * 1024 * 1024;
+  // The results that one search may add (result_list::set_item_limit), repeats included:
+  // a page served from the memo costs no request but still adds its items each time.
+  std::size_t max_results = 100'000;
 };
 
 // A page not fetched because the command reached one of its bounds. The message names the

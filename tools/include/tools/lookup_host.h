@@ -34,6 +34,9 @@ class lookup_host : public host::counted<lyric_source_host> {
   void reserved_slot_4() override {}
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
+  // The bounds that the command keeps to.
+  const host::command_limits& limits() const noexcept { return limits_; }
+
   // The address of the latest page asked for; empty before the first.
   const std::string& last_address() const noexcept { return last_address_; }
 
@@ -58,6 +61,7 @@ class lookup_host : public host::counted<lyric_source_host> {
   std::optional<host::panel_host> folder_;
   std::unique_ptr<host::page_cache> cache_;  // before web_, which uses it
   std::optional<host::http_host> web_;
+  host::command_limits limits_;
   std::optional<host::bounded_host> bounded_;
   std::string last_address_;
   bool last_missing_ = false;
