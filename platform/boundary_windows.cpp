@@ -135,6 +135,10 @@ void call_guarded(void (*invoke)(void* context), void* context) {
   guard_frame frame{};
   frame.registration.Handler = guard_handler;
   const guard_scope scope(frame);
+  // __builtin_longjmp brings back the frame and stack pointers alone. Every other register that
+  // the callers keep is saved by this frame, which restores them on its way out, also when its
+  // unwinding does so for the exception below.
+  __asm__ volatile("" : : : "ebx", "esi", "edi", "memory");
   if (__builtin_setjmp(frame.resume) != 0) throw msvc::foreign_exception(frame.magic, *frame.info, frame.held);
   invoke(context);
 }
