@@ -4,7 +4,7 @@
 // unchanged, after the operation's destructors ran.
 //
 // Where the component's compiler speaks the player's C++ ABI, that is the language's own doing
-// and both wrappers just run what they are given. Where it does not (platform/msvc_abi.h),
+// and both wrappers just run what they are given. Where it does not (player/msvc_abi.h),
 // errors cannot cross as they are, so the boundary carries them across, and this is the only
 // place that catches:
 //  - table_operation catches what its body raises and raises it again to the caller as MSVC
@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/msvc_abi.h"
+#include "player/msvc_abi.h"
 
 namespace platform {
 

@@ -1,0 +1,35 @@
+// Which result a whole-library run (and the API server) takes for one track, given the track's
+// own tags. The rule, in order:
+//   1. The kind: karaoke where the search found any, else text (karaoke_if_any); karaoke only
+//      or text only when asked for.
+//   2. Among results of that kind, a title equal to the track's title, ASCII letters folded,
+//      before a title that only contains the track's title or is contained in it, before any
+//      other.
+//   3. Then a result whose album equals the track's album, ASCII letters folded.
+//   4. Then the source's own order.
+#pragma once
+
+#include <string>
+
+#include "host/panel_objects.h"
+#include "tools/command_line.h"
+
+namespace lookup {
+
+// What a track's tags say about it.
+struct track_tags {
+  std::string artist;
+  std::string title;
+  std::string album;
+};
+
+// The best result of `kind` (karaoke or text) for `track` by rules 2 to 4; null when the list
+// holds none of that kind. The item belongs to `results`.
+[[nodiscard]] host::result_item* best_of_kind(const host::result_list& results, wanted_kind kind,
+                                              const track_tags& track);
+
+// The result that rule 1 and then best_of_kind choose; null when there is none.
+[[nodiscard]] host::result_item* choose_for_track(const host::result_list& results, wanted_kind wanted,
+                                                  const track_tags& track);
+
+}  // namespace lookup
