@@ -34,7 +34,9 @@ class thread_flag {
     ::SetLastError(last_error);
     return set;
   }
-  void set(bool value) const noexcept { ::TlsSetValue(slot_, value ? reinterpret_cast<void*>(std::uintptr_t{1}) : nullptr); }
+  void set(bool value) const noexcept {
+    ::TlsSetValue(slot_, value ? reinterpret_cast<void*>(std::uintptr_t{1}) : nullptr);
+  }
 
  private:
   DWORD slot_;

@@ -46,7 +46,9 @@ void record(bool passed, const char* file, int line, const char* what) {
 void record_text(const char* actual, const char* expected, const char* expression, const char* file, int line) {
   const bool passed = actual != nullptr && strcmp(actual, expected) == 0;
   message what;
-  if (!passed) what << expression << ": got [" << (actual != nullptr ? actual : "(null)") << "], expected [" << expected << "]";
+  if (!passed) {
+    what << expression << ": got [" << (actual != nullptr ? actual : "(null)") << "], expected [" << expected << "]";
+  }
   record(passed, file, line, what.text());
 }
 
