@@ -23,7 +23,9 @@ std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
         source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
         session.bind(*pages);
-        return session.search(artist, title);
+        auto results = std::make_unique<host::result_list>();
+        session.search(artist, title, *results);
+        return results;
       },
       site_timeout);
 }
@@ -36,7 +38,7 @@ std::optional<std::string> lyric_lookups::load(const std::string& address, bool 
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
         source_session session = panel_.new_session();
         session.bind(*pages);
-        const std::unique_ptr<host::result_item> item = session.item_for(address, synced);
+        const std::unique_ptr<host::result_item> item = session.item_for(address, synced, "", "", "");
         if (!session.load(*item)) return std::nullopt;
         return item->lyric;
       },

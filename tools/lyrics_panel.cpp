@@ -61,19 +61,19 @@ void source_session::bind(lyric_source_host& page_host) {
   source_->BindHost(&page_host);
 }
 
-std::unique_ptr<host::result_list> source_session::search(const std::string& artist, const std::string& title) {
+void source_session::search(const std::string& artist, const std::string& title, host::result_list& results) {
   source_->PrepareSearch(0, nullptr, 0);
-  auto results = std::make_unique<host::result_list>();
   const lyric_search_request request{nullptr, artist.c_str(), nullptr, title.c_str()};
-  results->add_ref();  // consumed by Search
-  source_->Search(&request, 0, results.get());
-  return results;
+  results.add_ref();  // consumed by Search
+  source_->Search(&request, 0, &results);
 }
 
-std::unique_ptr<host::result_item> source_session::item_for(const std::string& address, bool synced) {
+std::unique_ptr<host::result_item> source_session::item_for(const std::string& address, bool synced,
+                                                            const std::string& artist, const std::string& album,
+                                                            const std::string& title) {
   auto item = std::make_unique<host::result_item>();
   item->SetSynced(synced ? 1 : 0);
-  item->SetInfo("", "", "");
+  item->SetInfo(artist.c_str(), album.c_str(), title.c_str());
   item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), kWebSourceKind);
   item->SetExtra(0);
   return item;

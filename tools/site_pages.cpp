@@ -65,7 +65,7 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
 }
 
 site_pages::site_pages(const options& chosen, double site_rate)
-    : fetch_base_(web_base_of(chosen)), limits_(limits_from(chosen)), limiter_(site_rate) {
+    : fetch_base_(web_base_of(chosen)), limits_(limits_from(chosen, std::nullopt)), limiter_(site_rate) {
   if (!fetch_base_.empty()) {
     cache_ = open_chosen_cache(chosen);
     cache_use_ = {cache_.get(), cache_age_of(chosen)};
