@@ -107,6 +107,12 @@ api_server::api_server(lyrics_api& api, server_limits limits, request_log* log)
     pool_ = pool;
     return pool;
   };
+  // The library's default also sets SO_REUSEPORT, with which a second server on the same port
+  // would share its clients instead of being refused: only a quick restart is allowed here.
+  set_socket_options([](socket_t listening) {
+    const int yes = 1;
+    ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   set_keep_alive_max_count(limits_.most_requests_per_connection);
   set_keep_alive_timeout(static_cast<time_t>(limits_.keep_alive_idle.count() / 1000));
   set_payload_max_length(limits_.stream.most_body_bytes);

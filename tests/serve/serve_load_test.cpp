@@ -6,11 +6,13 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -263,4 +265,21 @@ TEST(serve_load, ManyClientsAtOnceAreAllAnswered) {
   for (std::thread& client : clients) client.join();
   EXPECT_EQ(wrong, 0) << server.err();
   EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
+}
+
+TEST(serve_load, ASecondServerOnTheSamePortIsRefused) {
+  serve_process first({});
+  const std::string listen = "127.0.0.1:" + std::to_string(first.port());
+  const std::string command = std::string(MELODARA_TOOL) + " serve --listen " + listen + " 2>&1";
+  std::FILE* second = ::popen(command.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  std::string said;
+  char buffer[512];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof(buffer), second)) > 0) said.append(buffer, count);
+  const int status = ::pclose(second);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << said;
+  EXPECT_EQ(said, "melodara: cannot listen on 127.0.0.1 port " + std::to_string(first.port()) +
+                      ": Address already in use\n");
+  EXPECT_EQ(http_request(first.base() + "/").status, 404);
 }
