@@ -21,6 +21,11 @@ void initialise_curl_once() {
   if (initialised != CURLE_OK) throw download_error(std::string("cannot start libcurl: ") + curl_easy_strerror(initialised));
 }
 
+bool is_server_error(long status) { return status >= 500 && status <= 599; }
+
+// The answers with which a server says that it is too busy for now.
+bool is_busy(long status) { return status == 429 || status == 503; }
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -75,10 +80,11 @@ struct http_fetcher::response {
   long status = 0;
   std::string body;
   std::string location;  // the absolute target of a redirect; empty otherwise
+  std::chrono::seconds retry_after{0};  // the server's Retry-After; 0 when it named none
 };
 
 http_fetcher::http_fetcher(http_limits limits, download_observer* observer)
-    : limits_(limits), observer_(observer) {
+    : limits_(limits), observer_(observer), pacer_(limits.pause_between_requests) {
   initialise_curl_once();
   handle_ = std::make_unique<easy_handle>();
   if (handle_->curl == nullptr) throw download_error("cannot start a libcurl transfer");
@@ -89,6 +95,8 @@ http_fetcher::~http_fetcher() = default;
 std::optional<std::string> http_fetcher::fetch(const std::string& address, const std::string& user_agent) {
   const std::optional<web_origin> home = origin_of(address);
   if (!home) throw download_error(address + ": not an http or https address");
+  // The pause before the first request is the site's due, not part of the page's time.
+  pacer_.wait_turn();
   const page_scope scope(observer_, address);
   const steady_clock::time_point deadline = steady_clock::now() + limits_.total_timeout;
   std::string current = address;
@@ -115,17 +123,33 @@ std::optional<std::string> http_fetcher::fetch(const std::string& address, const
 
 http_fetcher::response http_fetcher::request_with_retry(const std::string& address, const std::string& user_agent,
                                                         steady_clock::time_point deadline) {
-  response first = request_once(address, user_agent, deadline);
-  if (first.status < 500 || first.status > 599) return first;
-  std::this_thread::sleep_for(kRetryPause);
-  response second = request_once(address, user_agent, deadline);
-  if (second.status < 500 || second.status > 599) return second;
-  throw download_error(address + ": server error (HTTP " + std::to_string(first.status) + ", then HTTP " +
-                       std::to_string(second.status) + " when asked again)");
+  std::optional<long> first_error;
+  for (;;) {
+    response answer = request_once(address, user_agent, deadline);
+    const bool unwelcome = is_server_error(answer.status) || answer.status == 429;
+    if (!unwelcome) return answer;
+    if (is_busy(answer.status) && answer.retry_after.count() > 0) {
+      if (steady_clock::now() + answer.retry_after >= deadline) {
+        throw download_error(address + ": the server is busy (HTTP " + std::to_string(answer.status) +
+                             ") and asks to wait " + std::to_string(answer.retry_after.count()) +
+                             " s, beyond the time allowed for the page (" +
+                             std::to_string(limits_.total_timeout.count()) + " ms)");
+      }
+      std::this_thread::sleep_for(answer.retry_after);
+      continue;
+    }
+    if (first_error) {
+      throw download_error(address + ": server error (HTTP " + std::to_string(*first_error) + ", then HTTP " +
+                           std::to_string(answer.status) + " when asked again)");
+    }
+    first_error = answer.status;
+    std::this_thread::sleep_for(kRetryPause);
+  }
 }
 
 http_fetcher::response http_fetcher::request_once(const std::string& address, const std::string& user_agent,
                                                   steady_clock::time_point deadline) {
+  pacer_.wait_turn();
   const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
     throw download_error(address + ": no answer within the time allowed for the page (" +
@@ -152,6 +176,7 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   const CURLcode result = curl_easy_perform(curl);
+  pacer_.request_done();
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   if (sink.too_large) throw download_error(address + ": the page is larger than " + megabytes(sink.limit));
   if (result != CURLE_OK) {
@@ -162,6 +187,10 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   char* location = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
     answer.location = location;
+  }
+  curl_off_t retry_after = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0) {
+    answer.retry_after = std::chrono::seconds(retry_after);
   }
   answer.body = std::move(sink.body);
   return answer;

@@ -1,6 +1,8 @@
 // Fetching one page over HTTP or HTTPS, with the limits that keep a lookup from hanging or
 // filling memory: timeouts, a bounded number of redirects that stay on the page's own host,
-// one retry after a server error, and a cap on the page size.
+// one retry after a server error, and a cap on the page size; and with the manners that keep
+// it from burdening the site: a pause between requests, and the wait that a busy server asks
+// for with Retry-After.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "host/request_pacer.h"
 
 namespace host {
 
@@ -20,6 +24,8 @@ struct http_limits {
   std::size_t max_redirects = 5;
   // A page beyond this many bytes (as received, after decompression) is abandoned.
   std::size_t max_page_bytes = std::size_t{64} * 1024 * 1024;
+  // The least time between the end of one request and the start of the next.
+  std::chrono::milliseconds pause_between_requests{0};
 };
 
 // A page that could not be had. The message names the address and the cause, in one line:
@@ -53,8 +59,10 @@ class http_fetcher {
 
   // The body of the page at `address` (an http or https address), fetched with `user_agent`,
   // decompressed when the server compressed it; nothing when the server answers 404.
-  // Redirects to another host, or to a scheme other than http and https, are refused. A 5xx
-  // answer is asked again once. Raises download_error for every other failure.
+  // Redirects to another host, or to a scheme other than http and https, are refused. A 429
+  // or 503 answer with a Retry-After is asked again after the wait it names, as long as the
+  // wait ends within the page's time; any other 5xx answer, and a 429 without Retry-After,
+  // is asked again once. Raises download_error for every other failure.
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
  private:
@@ -67,6 +75,7 @@ class http_fetcher {
 
   http_limits limits_;
   download_observer* observer_;
+  request_pacer pacer_;
   // One handle for every page, so that consecutive pages reuse the connection.
   std::unique_ptr<easy_handle> handle_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/exit_status.h"
+#include "tools/library_command_line.h"
 #include "tools/one_line.h"
 
 namespace lookup {
@@ -104,7 +105,10 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   load->add_flag("--synced", load_synced, "The address is a karaoke (timed) result");
   add_output_options(*load, chosen);
 
-  for (CLI::App* command : {search, get, load}) command->fallthrough();
+  library_flags library_choices;
+  CLI::App* library = add_library_command(app, chosen, library_choices);
+
+  for (CLI::App* command : {search, get, load, library}) command->fallthrough();
   app.require_subcommand(0, 1);
 
   parsed_command_line parsed;
@@ -130,8 +134,11 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::text;
+  } else if (library->parsed()) {
+    chosen.what = command::library;
+    apply_library_flags(library_choices, chosen);
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get or load (see melodara --help)\n");
+    std::fprintf(stderr, "melodara: name a command: search, get, load or library (see melodara --help)\n");
     parsed.exit_status = kUsageError;
     return parsed;
   }

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "tools/library_options.h"
+
 namespace lookup {
 
-enum class command { version, search, get, load };
+enum class command { version, search, get, load, library };
 
-// Which results `get` chooses from.
+// Which results `get` and `library` choose from.
 enum class wanted_kind { karaoke_if_any, karaoke, text };
 
 struct options {
@@ -29,6 +31,9 @@ struct options {
   bool online = false;
   double connect_timeout_seconds = 10;
   double timeout_seconds = 30;
+  // The pause between requests to the site; unset, the command's own default.
+  std::optional<double> delay_seconds;
+  library_options library;
 };
 
 // The outcome of reading the command line: the options to run with, or the exit status

@@ -10,6 +10,7 @@
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
+#include "tools/library_command.h"
 #include "tools/lookup_host.h"
 #include "tools/lyric_file.h"
 #include "tools/lyrics_panel.h"
@@ -122,6 +123,7 @@ int run_load(lyrics_panel& panel, const options& chosen) {
 }  // namespace
 
 int run_command(const options& chosen) {
+  if (chosen.what == command::library) return run_library(chosen);
   const std::string module_path = chosen.module_path.value_or(default_module_path());
   if (chosen.what == command::version) {
     lyrics_panel panel(module_path);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "host/request_pacer.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
 #include "tools/exit_status.h"
@@ -19,8 +21,28 @@ std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
 }
 
+// The pause between requests: as asked, else a second for a walk over a whole library that
+// asks the site over HTTP, where a person's single lookup waits for nothing.
+std::chrono::milliseconds pause_between_requests(const options& chosen, bool over_http) {
+  if (chosen.delay_seconds) return std::chrono::milliseconds(std::llround(*chosen.delay_seconds * 1000));
+  return std::chrono::milliseconds(chosen.what == command::library && over_http ? 1000 : 0);
+}
+
+// `pages` read no faster than `pause` allows.
+host::page_source paced(host::page_source pages, std::chrono::milliseconds pause) {
+  if (pause.count() == 0) return pages;
+  auto pacer = std::make_shared<host::request_pacer>(pause);
+  return [pages = std::move(pages), pacer](const std::string& address) {
+    pacer->wait_turn();
+    auto page = pages(address);
+    pacer->request_done();
+    return page;
+  };
+}
+
 host::http_limits limits_from(const options& chosen) {
   host::http_limits limits;
+  limits.pause_between_requests = pause_between_requests(chosen, true);
   limits.connect_timeout = from_seconds(chosen.connect_timeout_seconds);
   limits.total_timeout = from_seconds(chosen.timeout_seconds);
   return limits;
@@ -39,7 +61,8 @@ lookup_host::lookup_host(const options& chosen, host::download_observer* observe
     web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen), observer);
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
-    directory_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
+    directory_.emplace(
+        paced(host::pages_from_site_directory(directory, kSiteBaseUrl), pause_between_requests(chosen, false)));
   }
 }
 

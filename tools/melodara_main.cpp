@@ -7,8 +7,10 @@
 #include "tools/commands.h"
 #include "tools/exit_status.h"
 #include "tools/one_line.h"
+#include "tools/signals.h"
 
 int main(int argc, char** argv) {
+  lookup::install_signal_handlers();
   const lookup::parsed_command_line parsed = lookup::parse_command_line(argc, argv);
   if (!parsed.run) return parsed.exit_status;
   try {
