@@ -26,10 +26,14 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-// The file at `path`, whose errors name it `shown_as`.
-TagLib::FileRef open_audio(const std::string& path, bool read_audio, const std::string& shown_as) {
-  TagLib::FileRef file(path.c_str(), read_audio, TagLib::AudioProperties::Average);
-  if (file.isNull() || file.tag() == nullptr) throw std::runtime_error(shown_as + ": TagLib cannot read it as audio");
+// The file at `path`, whose errors name it `shown_as`. TagLib takes a file by its name's
+// extension and reads some that hold no audio at all (an MP3 without a single frame) as
+// valid: a file counts as audio only where TagLib finds its sample rate.
+TagLib::FileRef open_audio(const std::string& path, const std::string& shown_as) {
+  TagLib::FileRef file(path.c_str(), true, TagLib::AudioProperties::Fast);
+  const bool audio = !file.isNull() && file.tag() != nullptr && file.audioProperties() != nullptr &&
+                     file.audioProperties()->sampleRate() > 0;
+  if (!audio) throw std::runtime_error(shown_as + ": TagLib cannot read it as audio");
   return file;
 }
 
@@ -84,7 +88,7 @@ bool is_audio_file_name(std::string_view file_name) {
 }
 
 track_file_tags read_track_tags(const std::string& path) {
-  const TagLib::FileRef file = open_audio(path, false, path);
+  const TagLib::FileRef file = open_audio(path, path);
   const TagLib::Tag& tag = *file.tag();
   return {{utf8(tag.artist()), utf8(tag.title()), utf8(tag.album())}, holds_lyrics(file.file()->properties())};
 }
@@ -96,14 +100,14 @@ void embed_lyrics(const std::string& path, const std::string& lyric) {
     audio_shape before;
     {
       // Closed at the end of the scope, which flushes what TagLib still buffers.
-      TagLib::FileRef file = open_audio(copy, true, path);
+      TagLib::FileRef file = open_audio(copy, path);
       before = shape_of(file);
       TagLib::PropertyMap properties = file.file()->properties();
       properties.replace(kLyricsKey, TagLib::StringList(written));
       file.file()->setProperties(properties);
       if (!save_tags(*file.file())) fail("TagLib could not write its tags");
     }
-    const TagLib::FileRef reread = open_audio(copy, true, path);
+    const TagLib::FileRef reread = open_audio(copy, path);
     if (!(shape_of(reread) == before)) fail("after writing the tags, TagLib reads the audio differently; left unchanged");
     const TagLib::StringList lyrics = reread.file()->properties()[kLyricsKey];
     if (lyrics.isEmpty() || lyrics.front() != written) fail("the lyric did not read back as written; left unchanged");

@@ -53,7 +53,9 @@ not_found_record::not_found_record(const std::string& folder) : file_(folder + "
 }
 
 bool not_found_record::holds(const std::string& relative, const track_tags& tags, wanted_kind kind) const {
-  return lines_.count(line_for(relative, tags, kind)) != 0;
+  // Nothing of any kind found means nothing of the kind asked for now.
+  return lines_.count(line_for(relative, tags, kind)) != 0 ||
+         lines_.count(line_for(relative, tags, wanted_kind::karaoke_if_any)) != 0;
 }
 
 bool not_found_record::add(const std::string& relative, const track_tags& tags, wanted_kind kind) {

@@ -20,7 +20,7 @@ class not_found_record {
   explicit not_found_record(const std::string& folder);
 
   // True when the track at `relative` (its path below the music folder) was not found with
-  // these tags and this kind asked for.
+  // these tags, and with this kind asked for or with any kind.
   [[nodiscard]] bool holds(const std::string& relative, const track_tags& tags, wanted_kind kind) const;
 
   // Records that nothing was found, adding one line to the file. False when the file could

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -109,14 +110,30 @@ std::size_t site_server::hits(const std::string& target) const {
 
 std::string site_server::page(const std::string& target) const { return read_file(files_.at(target)); }
 
+void site_server::answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  busy_[target] = {status, retry_after_seconds, times};
+}
+
 void site_server::answer(const httplib::Request& request, httplib::Response& response) {
   const std::string& target = request.target;
+  std::optional<busy_answer> busy;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back({target, request.get_header_value("User-Agent"), request.get_header_value("Accept-Encoding")});
+    requests_.push_back({target, request.get_header_value("User-Agent"), request.get_header_value("Accept-Encoding"),
+                         std::chrono::steady_clock::now()});
+    const auto planned = busy_.find(target);
+    if (planned != busy_.end() && planned->second.times > 0) {
+      --planned->second.times;
+      busy = planned->second;
+    }
   }
   using namespace test_pages;
-  if (target == kRedirectSameHost) {
+  if (busy) {
+    response.status = busy->status;
+    response.set_header("Retry-After", std::to_string(busy->retry_after_seconds));
+    response.set_content("<h1>Příliš mnoho dotazů</h1>", kHtmlType);
+  } else if (target == kRedirectSameHost) {
     response.set_redirect(kTextPage, 302);
   } else if (target == kRedirectOtherHost) {
     response.set_redirect("http://localhost:" + std::to_string(port_) + kTextPage, 302);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,7 @@ struct served_request {
   std::string target;  // path and query as sent
   std::string user_agent;
   std::string accept_encoding;
+  std::chrono::steady_clock::time_point at;  // when it arrived
 };
 
 class self_signed_certificate;
@@ -52,6 +54,9 @@ class site_server {
   std::vector<served_request> requests() const;
   // How many requests asked for `target`.
   std::size_t hits(const std::string& target) const;
+  // Answers the next `times` requests for `target` with `status` (429 or 503, a server too
+  // busy for now) and a Retry-After of `retry_after_seconds`, instead of the page.
+  void answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times);
 
  private:
   void answer(const httplib::Request& request, httplib::Response& response);
@@ -65,4 +70,10 @@ class site_server {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<served_request> requests_;
+  struct busy_answer {
+    int status;
+    int retry_after_seconds;
+    std::size_t times;
+  };
+  std::map<std::string, busy_answer> busy_;
 };

@@ -87,6 +87,7 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
   const auto deadline = started + setup.limit;
   bool out_open = true;
   bool err_open = true;
+  bool signalled = false;
   while ((out_open || err_open) && !run.hung) {
     pollfd watched[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -97,6 +98,10 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
     if (::poll(watched, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
     if (out_open && watched[0].revents != 0) out_open = drain(out[0], run.out);
     if (err_open && watched[1].revents != 0) err_open = drain(err[0], run.err);
+    if (setup.signal != 0 && !signalled && run.out.find(setup.signal_when_out_holds) != std::string::npos) {
+      ::kill(child, setup.signal);
+      signalled = true;
+    }
   }
   if (run.hung) ::kill(child, SIGKILL);
   int status = 0;

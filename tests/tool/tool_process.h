@@ -20,6 +20,9 @@ struct run_setup {
   // Gives the tool a terminal for its stderr (a pseudo-terminal that the test reads).
   bool stderr_on_terminal = false;
   std::chrono::seconds limit{30};
+  // Sends `signal` (0: none) to the tool once its standard output holds `signal_when_out_holds`.
+  int signal = 0;
+  std::string signal_when_out_holds;
 };
 
 // Runs the tool with `arguments` (after the program name), no standard input, and the
