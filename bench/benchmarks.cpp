@@ -13,10 +13,10 @@
 
 #include "bench/fixtures.h"
 #include "bench/html_parsers.h"
-#include "component/pfc_string8.h"
 #include "component/service_impl.h"
 #include "scrape/artist_page.h"
 #include "source/my_lyrics_source.h"
+#include "strings/pfc_string8.h"
 #include "tests/text/replace_reference.h"
 #include "text/text_helpers.h"
 #include "text/url_encode.h"

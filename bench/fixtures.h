@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/counted.h"
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace bench {
 

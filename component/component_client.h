@@ -1,7 +1,7 @@
 // The component's single client object.
 #pragma once
 
-#include "component/client.h"
+#include "player/client.h"
 
 namespace melodara {
 

@@ -3,9 +3,9 @@
 
 #include <new>
 
-#include "component/factory.h"
-#include "component/pfc_string.h"
 #include "component/service_impl.h"
+#include "player/factory.h"
+#include "player/pfc_string.h"
 
 namespace melodara {
 

@@ -1,7 +1,7 @@
 #include "component/find_unique_service.h"
 
 #include "component/module_state.h"
-#include "component/service_exceptions.h"
+#include "player/service_exceptions.h"
 
 namespace melodara {
 

@@ -1,7 +1,7 @@
 // Looks up a service of which the player must hold exactly one.
 #pragma once
 
-#include "component/service_ptr.h"
+#include "player/service_ptr.h"
 
 namespace melodara {
 

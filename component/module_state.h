@@ -1,8 +1,8 @@
 // What the module keeps for its whole life besides the factory list.
 #pragma once
 
-#include "component/client.h"
-#include "component/pfc_string8.h"
+#include "player/client.h"
+#include "strings/pfc_string8.h"
 
 namespace melodara {
 

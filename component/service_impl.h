@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "component/service_ptr.h"
 #include "platform/atomic_counter.h"
+#include "player/service_ptr.h"
 
 namespace melodara {
 

@@ -1,7 +1,7 @@
 // The component's entry in the player's component list.
 #pragma once
 
-#include "component/componentversion.h"
+#include "player/componentversion.h"
 
 namespace melodara {
 

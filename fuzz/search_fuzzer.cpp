@@ -14,9 +14,9 @@
 #include "component/service_impl.h"
 #include "fuzz/fuzz_input.h"
 #include "host/panel_objects.h"
-#include "platform/shared_library/uCallStackTracker.h"
 #include "source/my_lyrics_source.h"
 #include "tests/text/replace_reference.h"
+#include "uCallStackTracker.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "component/pfc_string8.h"
 #include "fuzz/fuzz_input.h"
+#include "strings/pfc_string8.h"
 #include "tests/text/replace_reference.h"
 #include "text/find_marker.h"
 #include "text/text_helpers.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/call_stack.h"
-#include "platform/shared_library/uCallStackTracker.h"
+#include "uCallStackTracker.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace melodara {
 

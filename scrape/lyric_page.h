@@ -1,7 +1,7 @@
 // A result's page: text lyrics cut from the page, or karaoke timed lines, with credits.
 #pragma once
 
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace melodara {
 

@@ -1,7 +1,7 @@
 // The site's search page: finds the requested artist and scans each matching artist's page.
 #pragma once
 
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace melodara {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "component/pfc_string8.h"
-#include "source/panel.h"
+#include "panel/panel.h"
+#include "strings/pfc_string8.h"
 
 namespace melodara {
 

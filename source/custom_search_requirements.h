@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "component/pfc_string8.h"
-#include "source/search_requirements.h"
+#include "panel/search_requirements.h"
+#include "strings/pfc_string8.h"
 
 class custom_search_requirements : public search_requirements {
  public:

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "component/service_ptr.h"
-#include "source/lyric_source_base.h"
+#include "panel/lyric_source_base.h"
+#include "player/service_ptr.h"
 
 class my_lyrics_source : public lyric_source_base {
  public:

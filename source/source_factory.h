@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "component/factory_list.h"
-#include "source/lyric_source_base.h"
+#include "panel/lyric_source_base.h"
 
 template <typename T>
 class source_factory : public service_factory_t<T> {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "component/pfc_string.h"
+#include "player/pfc_string.h"
 
 namespace melodara {
 

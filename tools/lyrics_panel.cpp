@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "component/componentversion.h"
 #include "host/host_string.h"
+#include "player/componentversion.h"
 
 namespace lookup {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shared_library/uCallStackTracker.h"
+#include "uCallStackTracker.h"
 
 #include <deque>
 #include <mutex>

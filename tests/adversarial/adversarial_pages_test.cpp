@@ -18,9 +18,9 @@
 
 #include "host/panel_objects.h"
 #include "module_fixture.h"
-#include "platform/shared_library/uCallStackTracker.h"
 #include "tests/adversarial/summary_list.h"
 #include "tests/faults/heap_meter.h"
+#include "uCallStackTracker.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/counted.h"
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace adversarial {
 

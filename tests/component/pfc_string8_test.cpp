@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "component/pfc_string8.h"
+#include "strings/pfc_string8.h"
 
 TEST(pfc_string8, NewStringIsEmptyAndReadsAsEmptyText) {
   pfc::string8 text;

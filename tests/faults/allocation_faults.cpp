@@ -2,8 +2,8 @@
 // and the export that arms it. The module runs on the caller's thread, one test at a time.
 #include "tests/faults/allocation_faults.h"
 
-#include "component/alloc_hook.h"
 #include "platform/module_export.h"
+#include "strings/alloc_hook.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "host/panel_objects.h"
 #include "host/site_directory.h"
 #include "module_fixture.h"
-#include "platform/shared_library/uCallStackTracker.h"
 #include "tests/faults/allocation_faults.h"
 #include "tests/faults/heap_meter.h"
+#include "uCallStackTracker.h"
 
 namespace {
 

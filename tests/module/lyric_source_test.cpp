@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "component/service_exceptions.h"
 #include "host/panel_objects.h"
 #include "module_fixture.h"
-#include "platform/shared_library/uCallStackTracker.h"
+#include "player/service_exceptions.h"
+#include "uCallStackTracker.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <regex>
 #include <vector>
 
-#include "component/componentversion.h"
 #include "host/dynamic_library.h"
 #include "host/panel_objects.h"
 #include "host/streams.h"
 #include "module_fixture.h"
-#include "source/search_requirements.h"
+#include "panel/search_requirements.h"
+#include "player/componentversion.h"
 
 namespace {
 

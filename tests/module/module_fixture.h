@@ -9,7 +9,7 @@
 #include "host/host_string.h"
 #include "host/module.h"
 #include "host/registry.h"
-#include "source/lyric_source_base.h"
+#include "panel/lyric_source_base.h"
 
 class module_test : public ::testing::Test {
  protected:

@@ -12,8 +12,8 @@
 
 #include "host/panel_objects.h"
 #include "item_view.h"
-#include "platform/shared_library/uCallStackTracker.h"
 #include "tests/module/module_fixture.h"
+#include "uCallStackTracker.h"
 
 namespace scrape {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "checks.h"
-#include "component/client.h"
 #include "host/dynamic_library.h"
 #include "host/host_string.h"
+#include "panel/lyric_source_base.h"
+#include "player/client.h"
 #include "runner.h"
-#include "source/lyric_source_base.h"
 
 namespace wine_checks {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "checks.h"
 #include "guid_text.h"
-#include "component/componentversion.h"
 #include "host/host_string.h"
 #include "host/streams.h"
+#include "panel/lyric_source_base.h"
+#include "player/componentversion.h"
 #include "runner.h"
-#include "source/lyric_source_base.h"
 
 namespace wine_checks {
 namespace {

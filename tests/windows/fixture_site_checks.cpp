@@ -9,8 +9,8 @@
 #include "checks.h"
 #include "host/panel_objects.h"
 #include "host/site_directory.h"
+#include "panel/lyric_source_base.h"
 #include "runner.h"
-#include "source/lyric_source_base.h"
 #include "tests/scrape/expected_site.h"
 
 namespace wine_checks {

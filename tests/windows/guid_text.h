@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "component/guid.h"
+#include "player/guid.h"
 
 inline std::ostream& operator<<(std::ostream& out, const GUID& guid) {
   const auto flags = out.flags();

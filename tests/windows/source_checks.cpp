@@ -8,8 +8,8 @@
 #include "guid_text.h"
 #include "host/host_string.h"
 #include "host/panel_objects.h"
+#include "panel/lyric_source_base.h"
 #include "runner.h"
-#include "source/lyric_source_base.h"
 
 namespace wine_checks {
 namespace {

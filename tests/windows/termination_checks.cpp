@@ -9,8 +9,8 @@
 #include "child_process.h"
 #include "host/module.h"
 #include "host/registry.h"
+#include "panel/lyric_source_base.h"
 #include "runner.h"
-#include "source/lyric_source_base.h"
 
 namespace wine_checks {
 

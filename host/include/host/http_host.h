@@ -7,7 +7,7 @@
 #include "host/counted.h"
 #include "host/http_fetcher.h"
 #include "host/site_address.h"
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
 // The player's component-list entry: file name, name, version and about text.
 #pragma once
 
-#include "component/pfc_string.h"
-#include "component/service.h"
+#include "player/pfc_string.h"
+#include "player/service.h"
 
 class componentversion : public service_base {
  public:

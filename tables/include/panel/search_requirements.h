@@ -1,7 +1,7 @@
 // The panel's description of what a lyric source needs for a search.
 #pragma once
 
-#include "component/service.h"
+#include "player/service.h"
 
 class search_requirements : public service_base {
  public:

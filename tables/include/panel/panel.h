@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "component/pfc_string.h"
-#include "component/service.h"
+#include "player/pfc_string.h"
+#include "player/service.h"
 
 // The panel's downloader, bound to a source with `BindHost`.
 class lyric_source_host : public service_base {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "component/client.h"
+#include "player/client.h"
 
 namespace host {
 

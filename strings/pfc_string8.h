@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "component/pfc_string.h"
+#include "player/pfc_string.h"
 
 namespace pfc {
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "component/service_ptr.h"
+#include "player/service_ptr.h"
 
 namespace host {
 

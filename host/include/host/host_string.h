@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "component/pfc_string.h"
+#include "player/pfc_string.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 // directly and calls the one operation of its table.
 #pragma once
 
-#include "component/service.h"
+#include "player/service.h"
 
 class service_factory_base {
  public:

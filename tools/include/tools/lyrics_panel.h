@@ -9,7 +9,7 @@
 #include "host/module.h"
 #include "host/panel_objects.h"
 #include "host/registry.h"
-#include "source/lyric_source_base.h"
+#include "panel/lyric_source_base.h"
 
 namespace lookup {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "component/guid.h"
+#include "player/guid.h"
 
 template <typename T>
 class service_ptr_t;

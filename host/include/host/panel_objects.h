@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/counted.h"
-#include "source/panel.h"
+#include "panel/panel.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "component/streams.h"
+#include "player/streams.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "component/client.h"
+#include "player/client.h"
 
 namespace host {
 

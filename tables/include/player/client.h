@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "component/factory.h"
-#include "component/service_ptr.h"
-#include "component/streams.h"
+#include "player/factory.h"
+#include "player/service_ptr.h"
+#include "player/streams.h"
 
 // The player's service registry, handed to the export.
 class player_api {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "component/service.h"
+#include "player/service.h"
 
 template <typename T>
 class service_ptr_t {

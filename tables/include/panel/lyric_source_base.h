@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "component/pfc_string.h"
-#include "component/service_ptr.h"
-#include "source/panel.h"
+#include "panel/panel.h"
+#include "player/pfc_string.h"
+#include "player/service_ptr.h"
 
 class lyric_source_base : public service_base {
  public:

@@ -1,11 +1,11 @@
-#include "component/pfc_string8.h"
+#include "strings/pfc_string8.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "component/alloc_hook.h"
+#include "strings/alloc_hook.h"
 
 namespace pfc {
 
