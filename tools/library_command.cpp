@@ -103,7 +103,11 @@ int run_library(const options& chosen) {
       if (progress) progress->show(number, count, report);
     }
     summary.count(report);
-    if (chosen.json) print(track_json_line(report));
+    if (chosen.json) {
+      print(track_json_line(report));
+    } else if (report.outcome == track_outcome::to_look_up) {
+      print("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
+    }
     if (report.download_failed) {
       last_download_error = report.reason;
       if (++failed_downloads_in_a_row == kFailedDownloadsThatStop) break;

@@ -95,7 +95,11 @@ TEST(library_command, DryRunSaysWhatItWouldDoAndWritesNothing) {
   demo::copy_library(music.path());
   const tool_run run = run_library({music.path(), "--dry-run", "--embed"});
   ASSERT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
-  EXPECT_EQ(run.out,
+  std::string listed;
+  for (const std::string& track : demo::tracks()) {
+    if (track != demo::kNoTags) listed += "to look up: " + music.file(track) + "\n";
+  }
+  EXPECT_EQ(run.out, listed +
             "to look up:  6\n"
             "found:       0 (0 karaoke, 0 text)\n"
             "not found:   0\n"
