@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
 #include "tools/library_command_line.h"
 #include "tools/one_line.h"
@@ -81,6 +82,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   app.add_flag("--json", chosen.json, "Print the results and the lyric as JSON");
   app.add_flag("-q,--quiet", chosen.quiet, "No progress line while pages download");
   add_page_options(app, chosen);
+  add_cache_options(app, chosen);
 
   CLI::App* search = app.add_subcommand("search", "List what the site has for a track");
   search->add_option("ARTIST", chosen.artist, "The track's artist")->required();
@@ -107,6 +109,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
 
   library_flags library_choices;
   CLI::App* library = add_library_command(app, chosen, library_choices);
+  const cache_command_line cache = add_cache_command(app);
 
   for (CLI::App* command : {search, get, load, library}) command->fallthrough();
   app.require_subcommand(0, 1);
@@ -137,8 +140,10 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (library->parsed()) {
     chosen.what = command::library;
     apply_library_flags(library_choices, chosen);
+  } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
+    chosen.what = *cache_action;
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get, load or library (see melodara --help)\n");
+    std::fprintf(stderr, "melodara: name a command: search, get, load, library or cache (see melodara --help)\n");
     parsed.exit_status = kUsageError;
     return parsed;
   }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/cache_commands.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
@@ -124,6 +125,7 @@ int run_load(lyrics_panel& panel, const options& chosen) {
 
 int run_command(const options& chosen) {
   if (chosen.what == command::library) return run_library(chosen);
+  if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) return run_cache_command(chosen);
   const std::string module_path = chosen.module_path.value_or(default_module_path());
   if (chosen.what == command::version) {
     lyrics_panel panel(module_path);

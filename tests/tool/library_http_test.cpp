@@ -74,7 +74,8 @@ TEST(library_http, OneSearchAndOneLoadPerTrackAndNothingOnASecondRun) {
   const scratch_directory music;
   demo::copy_library(music.path());
 
-  const tool_run first = run_library({music.path(), "--site", mirror.base(), "--delay", "0"});
+  // Without the page cache, which would answer the second search for an artist itself.
+  const tool_run first = run_library({music.path(), "--site", mirror.base(), "--delay", "0", "--no-cache"});
   ASSERT_EQ(first.exit_code, 0) << how_it_ended(first) << first.err;
   const std::vector<served_request> asked = mirror.requests();
   EXPECT_EQ(count_starting(asked, "/search?"), 6u);  // every track with tags

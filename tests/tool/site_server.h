@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,12 @@ inline constexpr char kUnavailable[] = "/texty-pisni/unavailable";              
 inline constexpr char kFlaky[] = "/texty-pisni/flaky";                              // 503 once, then the text page
 inline constexpr char kWithNul[] = "/texty-pisni/with-nul";                         // a NUL byte after the lyric
 inline constexpr char kHuge[] = "/texty-pisni/huge";                                // 80 MB
+inline constexpr char kLastModifiedOnly[] = "/texty-pisni/last-modified-only";      // the text page, no ETag
+inline constexpr char kNewTagEachTime[] = "/texty-pisni/new-tag-each-time";         // ETag "1", "2", ..., never 304
+// The pages of the site carry an ETag and a Last-Modified, and are answered with 304 and no
+// body when a request names them (If-None-Match, or If-Modified-Since alone); the
+// misbehaving pages carry neither unless said above.
+inline constexpr char kLastModified[] = "Thu, 10 Dec 2026 08:00:00 GMT";
 // The real pages that the misbehaving ones stand for.
 inline constexpr char kTextPage[] = "/texty-pisni/milena-reznickova-pod-lipou";
 inline constexpr char kKaraokePage[] = "/karaoke/milena-reznickova-pod-lipou";
@@ -35,6 +42,9 @@ struct served_request {
   std::string target;  // path and query as sent
   std::string user_agent;
   std::string accept_encoding;
+  std::string if_none_match;
+  std::string if_modified_since;
+  int status = 0;  // as answered
   std::chrono::steady_clock::time_point at;  // when it arrived
 };
 
@@ -76,4 +86,5 @@ class site_server {
     std::size_t times;
   };
   std::map<std::string, busy_answer> busy_;
+  std::optional<busy_answer> take_busy_answer(const std::string& target);
 };

@@ -9,7 +9,7 @@
 
 namespace lookup {
 
-enum class command { version, search, get, load, library };
+enum class command { version, search, get, load, library, cache_stats, cache_clear };
 
 // Which results `get` and `library` choose from.
 enum class wanted_kind { karaoke_if_any, karaoke, text };
@@ -34,6 +34,12 @@ struct options {
   // The pause between requests to the site; unset, the command's own default.
   std::optional<double> delay_seconds;
   library_options library;
+  // Where pages fetched over HTTP are kept between runs: `cache_file` when named, else the
+  // default file; nowhere with `no_cache`. Kept pages older than `cache_days` are checked
+  // with the site before they are used.
+  std::optional<std::string> cache_file;
+  bool no_cache = false;
+  double cache_days = 7;
 };
 
 // The outcome of reading the command line: the options to run with, or the exit status
