@@ -89,6 +89,8 @@ int run_library(const options& chosen) {
   for (const unreadable_folder& folder : listing.unreadable) summary.failures.push_back({folder.path, folder.reason});
 
   int failed_downloads_in_a_row = 0;
+  bool site_asked = false;
+  bool site_answered = false;
   std::string last_download_error;
   const std::size_t count = listing.tracks.size();
   for (std::size_t number = 1; number <= count; ++number) {
@@ -108,11 +110,13 @@ int run_library(const options& chosen) {
     } else if (report.outcome == track_outcome::to_look_up) {
       print("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
     }
+    site_asked = site_asked || asks_site;
     if (report.download_failed) {
       last_download_error = report.reason;
       if (++failed_downloads_in_a_row == kFailedDownloadsThatStop) break;
     } else if (asks_site) {
-      failed_downloads_in_a_row = 0;  // the site answered
+      failed_downloads_in_a_row = 0;
+      site_answered = true;
     }
   }
   if (progress) progress->wipe();
@@ -122,6 +126,12 @@ int run_library(const options& chosen) {
   if (stopped) {
     std::fprintf(stderr, "melodara: stopped: the last %d tracks could not be downloaded, the site seems down (%s)\n",
                  kFailedDownloadsThatStop, one_line(last_download_error).c_str());
+    return kFailure;
+  }
+  // Fewer tracks than it takes to stop, none of which reached the site: the walk went through
+  // without the site.
+  if (site_asked && !site_answered) {
+    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", one_line(last_download_error).c_str());
     return kFailure;
   }
   return kFound;

@@ -135,7 +135,7 @@ TEST(library_http, BusyServersRetryAfterIsHonouredWithinTheTimeAllowed) {
     mirror.answer_busy(kRetezSearch, 503, 5, 1);
     const tool_run run =
         run_library({music.path(), "--site", mirror.base(), "--delay", "0", "--timeout", "2", "--json"});
-    ASSERT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+    EXPECT_EQ(run.exit_code, 3) << how_it_ended(run) << run.err;  // the only track did not reach the site
     const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["outcome"], "failed");
@@ -163,4 +163,12 @@ TEST(library_http, SiteThatIsDownStopsTheWalkAfterThreeTracks) {
   EXPECT_EQ(lines[3]["summary"]["stopped"], true);
   EXPECT_EQ(run.err.rfind("melodara: stopped: the last 3 tracks could not be downloaded, the site seems down (", 0), 0u)
       << run.err;
+
+  // Fewer tracks than that, none of them reaching the site: the walk goes through, and says so.
+  const scratch_directory two;
+  copy_tracks(two.path(), {demo::kZar, demo::kPodLipou});
+  const tool_run short_walk = run_library({two.path(), "--site", site, "--delay", "0"});
+  EXPECT_EQ(short_walk.exit_code, 3) << how_it_ended(short_walk);
+  EXPECT_NE(short_walk.out.find("failed:      2\n"), std::string::npos) << short_walk.out;
+  EXPECT_EQ(short_walk.err.rfind("melodara: the site could not be reached (", 0), 0u) << short_walk.err;
 }

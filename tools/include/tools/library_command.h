@@ -8,7 +8,8 @@ namespace lookup {
 
 // Walks the folders and returns the exit status: kFound (0) when the walk went through,
 // whatever it found; kFailure when three tracks in a row could not be downloaded, which
-// stops the walk. Raises usage_error for a folder that is not one.
+// stops the walk, or when every track that asked the site could not be downloaded. Raises
+// usage_error for a folder that is not one.
 int run_library(const options& chosen);
 
 // The tracks in a row whose downloads failed that stop a walk: the site is down.
