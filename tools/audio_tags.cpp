@@ -72,8 +72,8 @@ audio_shape shape_of(const TagLib::FileRef& file) {
 bool save_tags(TagLib::File& file) {
   if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(&file)) {
     const bool version_3 = mp3->hasID3v2Tag() && mp3->ID3v2Tag()->header()->majorVersion() == 3;
-    return mp3->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version_3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
+    const TagLib::ID3v2::Version version = version_3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+    return mp3->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
   }
   return file.save();
 }
@@ -108,7 +108,9 @@ void embed_lyrics(const std::string& path, const std::string& lyric) {
       if (!save_tags(*file.file())) fail("TagLib could not write its tags");
     }
     const TagLib::FileRef reread = open_audio(copy, path);
-    if (!(shape_of(reread) == before)) fail("after writing the tags, TagLib reads the audio differently; left unchanged");
+    if (!(shape_of(reread) == before)) {
+      fail("after writing the tags, TagLib reads the audio differently; left unchanged");
+    }
     const TagLib::StringList lyrics = reread.file()->properties()[kLyricsKey];
     if (lyrics.isEmpty() || lyrics.front() != written) fail("the lyric did not read back as written; left unchanged");
   });

@@ -64,7 +64,7 @@ TEST_P(every_format, IsReadAndTakesALyricWithItsAudioUntouched) {
     EXPECT_TRUE(flac_tests_whole(track));
   }
   EXPECT_EQ(mode_of(track), 0640u);
-  EXPECT_EQ(names_in(std::filesystem::path(track).parent_path()), std::set<std::string>{"01 Pod lípou" + std::string(GetParam().extension)});
+  EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{std::filesystem::path(track).filename().string()});
 
   // A second lyric takes the place of the first.
   lookup::embed_lyrics(track, kOtherLyric);

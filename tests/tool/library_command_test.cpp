@@ -107,7 +107,8 @@ TEST(library_command, DryRunSaysWhatItWouldDoAndWritesNothing) {
             "failed:      0\n");
   EXPECT_EQ(demo::files_below(music.path()), std::set<std::string>(demo::tracks().begin(), demo::tracks().end()));
   for (const std::string& track : demo::tracks()) {
-    EXPECT_EQ(scratch_directory::read(music.file(track)), scratch_directory::read(std::string(MELODARA_DEMO_LIBRARY) + "/" + track));
+    EXPECT_EQ(scratch_directory::read(music.file(track)),
+              scratch_directory::read(std::string(MELODARA_DEMO_LIBRARY) + "/" + track));
   }
 }
 
@@ -135,8 +136,9 @@ TEST(library_command, JsonHasOneObjectPerTrackThenTheSummary) {
   EXPECT_EQ(lines[2]["artist"], "Milena Řezníčková");
   EXPECT_EQ(lines[2]["title"], "Pod lípou");
   EXPECT_EQ(lines[2]["album"], "Řeka v nás");
-  EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"summary": {"found": 5, "karaoke": 3, "text": 2, "not_found": 1,
-      "skipped": 1, "done_before": 0, "no_tags": 1, "to_look_up": 0, "failed": 0, "failures": [], "stopped": false}})"));
+  EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"summary": {"found": 5, "karaoke": 3, "text": 2,
+      "not_found": 1, "skipped": 1, "done_before": 0, "no_tags": 1, "to_look_up": 0, "failed": 0,
+      "failures": [], "stopped": false}})"));
 }
 
 // What a run after the first does with each track, by the options of both runs and the
@@ -231,9 +233,12 @@ TEST(library_command, FileThatIsNoAudioIsAFailureListedWithItsReason) {
 TEST(library_command, MisuseIsAUsageError) {
   const scratch_directory music;
   scratch_directory::write(music.file("file.mp3"), "");
+  const auto not_a_folder = [](const std::string& path) {
+    return "melodara: library: " + path + " is not a folder (see melodara --help)\n";
+  };
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{music.file("missing")}, "melodara: library: " + music.file("missing") + " is not a folder (see melodara --help)\n"},
-      {{music.file("file.mp3")}, "melodara: library: " + music.file("file.mp3") + " is not a folder (see melodara --help)\n"},
+      {{music.file("missing")}, not_a_folder(music.file("missing"))},
+      {{music.file("file.mp3")}, not_a_folder(music.file("file.mp3"))},
       {{music.path(), "--out", music.file("file.mp3")},
        "melodara: library: --out " + music.file("file.mp3") + " is not a folder (see melodara --help)\n"},
       {{music.path(), "--embed", "--embed-only"}, ""},

@@ -45,7 +45,7 @@ struct served_request {
   std::string if_none_match;
   std::string if_modified_since;
   int status = 0;  // as answered
-  std::chrono::steady_clock::time_point at;  // when it arrived
+  std::chrono::steady_clock::time_point at;  // arrival
 };
 
 class self_signed_certificate;
