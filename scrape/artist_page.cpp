@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/boundary.h"
 #include "scrape/site.h"
 #include "text/find_marker.h"
 #include "text/text_helpers.h"
@@ -24,11 +25,11 @@ struct item_context {
 
 void AddResultItem(const item_context& context, std::int32_t synced, const std::string& album,
                    const std::string& title, const std::string& address) {
-  lyric_result_item* item = context.list.NewItem();
-  item->SetSynced(synced);
-  item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str());
-  item->SetSource(address.c_str(), address.c_str(), context.source_guid, 3);
-  item->SetExtra(0);
+  lyric_result_item* item = platform::call_out([&] { return context.list.NewItem(); });
+  platform::call_out([&] { item->SetSynced(synced); });
+  platform::call_out([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
+  platform::call_out([&] { item->SetSource(address.c_str(), address.c_str(), context.source_guid, 3); });
+  platform::call_out([&] { item->SetExtra(0); });
 }
 
 // A row fits when the user asked for every song, or when either title contains the other:

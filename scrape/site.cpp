@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "platform/boundary.h"
+
 namespace melodara {
 
 std::string_view DownloadSitePage(lyric_source_host& host, const char* address, pfc::string8& page) {
   static constexpr char kUserAgent[] = "Mozilla Firefox";
-  host.DownloadPage(page, kUserAgent, address);
+  platform::call_out([&] { host.DownloadPage(page, kUserAgent, address); });
   return page.get_text();
 }
 
