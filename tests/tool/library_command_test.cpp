@@ -215,6 +215,25 @@ TEST(library_command, EmbeddingLeavesTheAudioAsItWas) {
   EXPECT_TRUE(flac_tests_whole(music.file(demo::kPodLipou)));
 }
 
+TEST(library_command, TerminalShowsEachTrackOnOneLineDrawnOverItself) {
+  const scratch_directory music;
+  demo::copy_library(music.path());
+  run_setup at_terminal;
+  at_terminal.stderr_on_terminal = true;
+  const tool_run run = run_library({music.path()}, at_terminal);
+  ASSERT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out, kFirstRunSummary);
+  EXPECT_NE(run.err.find("\r\033[K\033[?7l[1/7] Kvarteto Žabák – Žabí polka: karaoke\033[?7h"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("[4/7] " + music.file(demo::kNoTags) + ": no tags"), std::string::npos);
+  EXPECT_NE(run.err.find("[5/7] Ondřej Žlutý – Cokoli: not found"), std::string::npos);
+  EXPECT_EQ(run.err.substr(run.err.size() - 4), "\r\033[K");  // wiped at the end
+  EXPECT_EQ(run.err.find('\n'), std::string::npos);
+
+  const tool_run quiet = run_library({music.path(), "--quiet"}, at_terminal);
+  EXPECT_EQ(quiet.err, "");
+}
+
 TEST(library_command, FileThatIsNoAudioIsAFailureListedWithItsReason) {
   const scratch_directory music;
   fs::create_directories(music.file("Zlomené"));
