@@ -19,7 +19,8 @@
 #include "tools/lyrics_panel.h"
 #include "tools/not_found_record.h"
 #include "tools/one_line.h"
-#include "tools/signals.h"
+#include "tools/standard_output.h"
+#include "tools/terminal_text.h"
 
 namespace lookup {
 namespace {
@@ -55,9 +56,9 @@ class not_found_records {
   std::map<std::string, not_found_record> records_;
 };
 
-void print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+// Text for a person: at a terminal, with what the terminal would act on escaped.
+void print_for_person(const std::string& text) {
+  write_standard_output(::isatty(STDOUT_FILENO) == 1 ? escaped_for_terminal(text) : text);
 }
 
 }  // namespace
@@ -67,14 +68,9 @@ int run_library(const options& chosen) {
   const library_listing listing = list_tracks(chosen.library.folders);
 
   lookup_host pages(chosen, nullptr);
-  // After `pages`, so that the source lets go of it first. The module installs its own
-  // handlers for the stopping signals as it loads; ours take over again at once.
-  std::unique_ptr<lyrics_panel> panel;
-  {
-    const held_signals held;
-    panel = std::make_unique<lyrics_panel>(chosen.module_path.value_or(default_module_path()));
-    install_signal_handlers();
-  }
+  // After `pages`, so that the source lets go of it first.
+  const std::unique_ptr<lyrics_panel> panel =
+      load_lyrics_panel(chosen.module_path.value_or(default_module_path()));
   panel->bind(pages);
 
   std::optional<library_progress> progress;
@@ -99,6 +95,7 @@ int run_library(const options& chosen) {
     if (progress) progress->show(number, count, report);
     const bool asks_site = !report.outcome;
     if (asks_site) {
+      pages.begin_lookup();  // each track has the command's bounds to itself
       look_up_track(report, track, chosen, *panel, pages);
       // A record that cannot be written costs only another lookup on the next run.
       if (report.outcome == track_outcome::not_found) not_found.of(track).add(track.relative, report.tags, chosen.kind);
@@ -106,9 +103,9 @@ int run_library(const options& chosen) {
     }
     summary.count(report);
     if (chosen.json) {
-      print(track_json_line(report));
+      write_standard_output(track_json_line(report));
     } else if (report.outcome == track_outcome::to_look_up) {
-      print("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
+      print_for_person("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
     }
     site_asked = site_asked || asks_site;
     if (report.download_failed) {
@@ -122,16 +119,20 @@ int run_library(const options& chosen) {
   if (progress) progress->wipe();
 
   const bool stopped = failed_downloads_in_a_row == kFailedDownloadsThatStop;
-  print(chosen.json ? summary_json_line(summary, stopped) : summary_text(summary, chosen.library.dry_run));
+  if (chosen.json) {
+    write_standard_output(summary_json_line(summary, stopped));
+  } else {
+    print_for_person(summary_text(summary, chosen.library.dry_run));
+  }
   if (stopped) {
     std::fprintf(stderr, "melodara: stopped: the last %d tracks could not be downloaded, the site seems down (%s)\n",
-                 kFailedDownloadsThatStop, one_line(last_download_error).c_str());
+                 kFailedDownloadsThatStop, message_line(last_download_error).c_str());
     return kFailure;
   }
   // Fewer tracks than it takes to stop, none of which reached the site: the walk went through
   // without the site.
   if (site_asked && !site_answered) {
-    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", one_line(last_download_error).c_str());
+    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", message_line(last_download_error).c_str());
     return kFailure;
   }
   return kFound;

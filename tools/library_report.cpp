@@ -2,6 +2,7 @@
 
 #include "tools/json_report.h"
 #include "tools/one_line.h"
+#include "tools/terminal_text.h"
 
 namespace lookup {
 namespace {
@@ -12,16 +13,6 @@ constexpr char kWipe[] = "\r\033[K";
 // edge instead of wrapping onto a second line that the next wipe would leave behind.
 constexpr char kNoWrap[] = "\033[?7l";
 constexpr char kWrap[] = "\033[?7h";
-
-// Tags are the files' text: control characters in them must not reach the terminal as such.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  return out;
-}
 
 std::string json_line(const json& document) {
   return document.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -138,7 +129,8 @@ void library_progress::show(std::size_t number, std::size_t count, const track_r
   if (report.outcome) line += std::string(": ") + outcome_words(*report.outcome);
   std::fputs(kWipe, terminal_);
   std::fputs(kNoWrap, terminal_);
-  std::fputs(printable(line).c_str(), terminal_);
+  // Tags and paths are the files' text: what a terminal would act on is shown escaped.
+  std::fputs(escaped_for_terminal(line, line_breaks::escape).c_str(), terminal_);
   std::fputs(kWrap, terminal_);
   std::fflush(terminal_);
   drawn_ = true;

@@ -6,6 +6,7 @@
 #include "host/http_fetcher.h"
 #include "tools/audio_tags.h"
 #include "tools/lyric_file.h"
+#include "tools/safe_file.h"
 #include "tools/sidecar_paths.h"
 
 namespace lookup {
@@ -32,11 +33,15 @@ void write_sidecar(const std::string& path, const std::string& content, bool und
   write_whole_file(path, content);
 }
 
-// Searches, chooses and loads; the item holds the lyric, or null when nothing fits.
+// Searches, chooses and loads; the item holds the lyric, or null when nothing fits. A search
+// that fails on any page fails the track: what the pages before it gave may not hold the
+// best result.
 host::result_item* found_lyric(const track_tags& tags, const options& chosen, lyrics_panel& panel,
-                               std::unique_ptr<host::result_list>& results) {
-  results = panel.search(tags.artist, tags.title);
-  host::result_item* item = choose_for_track(*results, chosen.kind, tags);
+                               const lookup_host& pages, host::result_list& results) {
+  results.set_item_limit(pages.limits().max_results);
+  panel.search(tags.artist, tags.title, results);
+  results.remove_repeats();
+  host::result_item* item = choose_for_track(results, chosen.kind, tags);
   if (item == nullptr || !panel.load(*item) || !item->lyric) return nullptr;
   return item;
 }
@@ -71,8 +76,8 @@ track_report examine_track(const found_track& track, const options& chosen, cons
 void look_up_track(track_report& report, const found_track& track, const options& chosen, lyrics_panel& panel,
                    const lookup_host& pages) {
   try {
-    std::unique_ptr<host::result_list> results;
-    const host::result_item* item = found_lyric(report.tags, chosen, panel, results);
+    host::result_list results;
+    const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, results);
     if (item == nullptr) {
       report.outcome = track_outcome::not_found;
       return;
@@ -97,7 +102,7 @@ void look_up_track(track_report& report, const found_track& track, const options
   } catch (const std::out_of_range& error) {
     // The component's word for a page that lacks a marker it cannot do without.
     report.outcome = track_outcome::failed;
-    report.reason = pages.last_address() + ": the page is not laid out as the site's pages are (" + error.what() + ")";
+    report.reason = pages.unreadable_page(error);
   } catch (const std::exception& error) {
     report.outcome = track_outcome::failed;
     report.reason = error.what();

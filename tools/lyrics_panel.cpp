@@ -4,6 +4,7 @@
 
 #include "host/host_string.h"
 #include "player/componentversion.h"
+#include "tools/signals.h"
 
 namespace lookup {
 namespace {
@@ -53,24 +54,31 @@ void lyrics_panel::bind(lyric_source_host& page_host) {
   source_->BindHost(&page_host);
 }
 
-std::unique_ptr<host::result_list> lyrics_panel::search(const std::string& artist, const std::string& title) {
+void lyrics_panel::search(const std::string& artist, const std::string& title, host::result_list& results) {
   source_->PrepareSearch(0, nullptr, 0);
-  auto results = std::make_unique<host::result_list>();
   const lyric_search_request request{nullptr, artist.c_str(), nullptr, title.c_str()};
-  results->add_ref();  // consumed by Search
-  source_->Search(&request, 0, results.get());
-  return results;
+  results.add_ref();  // consumed by Search
+  source_->Search(&request, 0, &results);
 }
 
-std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced) {
+std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced,
+                                                          const std::string& artist, const std::string& album,
+                                                          const std::string& title) {
   auto item = std::make_unique<host::result_item>();
   item->SetSynced(synced ? 1 : 0);
-  item->SetInfo("", "", "");
+  item->SetInfo(artist.c_str(), album.c_str(), title.c_str());
   item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), kWebSourceKind);
   item->SetExtra(0);
   return item;
 }
 
 bool lyrics_panel::load(host::result_item& item) { return source_->LoadLyric(&item); }
+
+std::unique_ptr<lyrics_panel> load_lyrics_panel(const std::string& module_path) {
+  const held_signals held;
+  auto panel = std::make_unique<lyrics_panel>(module_path);
+  install_signal_handlers();
+  return panel;
+}
 
 }  // namespace lookup

@@ -19,9 +19,16 @@ struct handled_signal {
   // The default action follows once the files are removed: a closed pipe ends a command
   // quietly, as `head` expects, and an abort still leaves its core.
   bool default_action_after;
+  // Ignored when it was ignored at the start: a hangup under nohup, a closed pipe where the
+  // caller wants EPIPE. SIGINT and SIGTERM always end a command, also one that a script
+  // started in the background (which ignores SIGINT there) and then stops.
+  bool may_stay_ignored;
 };
-constexpr handled_signal kHandledSignals[] = {
-    {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, true}, {SIGABRT, true}};
+constexpr handled_signal kHandledSignals[] = {{SIGINT, false, false},
+                                              {SIGTERM, false, false},
+                                              {SIGHUP, false, true},
+                                              {SIGPIPE, true, true},
+                                              {SIGABRT, true, false}};
 
 enum slot_state : int { kFree, kFilling, kReady };
 
@@ -92,7 +99,7 @@ void record_ignored_signals() {
 void install_signal_handlers() {
   record_ignored_signals();
   for (const handled_signal& handled : kHandledSignals) {
-    if (ignored_at_start[handled.number]) {
+    if (handled.may_stay_ignored && ignored_at_start[handled.number]) {
       set_action(handled.number, SIG_IGN, 0);
     } else if (handled.default_action_after) {
       set_action(handled.number, end_by_default_action, static_cast<int>(SA_RESTART | SA_RESETHAND | SA_NODEFER));

@@ -290,7 +290,7 @@ TEST(library_command, SignalInTheMiddleLeavesNothingHalfDone) {
 
     run_setup setup;
     setup.signal = signal;
-    setup.signal_when_out_holds = demo::kTramvaj;  // the second track's line
+    setup.signal_when_out = demo::kTramvaj;  // the second track's line
     const tool_run run = run_library({music.path(), "--embed", "--json", "--delay", "0.2"}, setup);
     EXPECT_EQ(run.exit_code, 128 + signal) << how_it_ended(run) << run.err;
 

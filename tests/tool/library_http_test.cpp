@@ -140,8 +140,8 @@ TEST(library_http, BusyServersRetryAfterIsHonouredWithinTheTimeAllowed) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["outcome"], "failed");
     EXPECT_EQ(lines[0]["reason"], mirror.base() + kRetezSearch +
-                                      ": the server is busy (HTTP 503) and asks to wait 5 s, beyond the time "
-                                      "allowed for the page (2000 ms)");
+                                      ": the server is busy (HTTP 503) and asks to wait 5 s, beyond the 2 s "
+                                      "allowed for a page");
     EXPECT_EQ(mirror.requests().size(), 1u);
     EXPECT_LT(run.took.count(), 4000);
   }

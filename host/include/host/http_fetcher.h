@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/page_limits.h"
+#include "host/time_budget.h"
 #include "host/request_pacer.h"
 
 namespace host {
@@ -21,9 +23,14 @@ struct http_limits {
   // it takes, redirects and the retry included.
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds total_timeout{30'000};
+  // The time left to the whole command, when it has a limit: no request runs past it.
+  std::optional<time_budget> command_budget;
   std::size_t max_redirects = 5;
   // A page beyond this many bytes (as received, after decompression) is abandoned.
-  std::size_t max_page_bytes = std::size_t{64} * 1024 * 1024;
+  std::size_t max_page_bytes = kMaxPageBytes;
+  // An answer whose header lines add up to more is abandoned (libcurl itself refuses a
+  // single line of more than 100 kB).
+  std::size_t max_header_bytes = std::size_t{100} * 1024;
   // The least time between the end of one request and the start of the next.
   std::chrono::milliseconds pause_between_requests{0};
 };
@@ -76,10 +83,12 @@ class http_fetcher {
 
   // The body of the page at `address` (an http or https address), fetched with `user_agent`,
   // decompressed when the server compressed it; nothing when the server answers 404.
-  // Redirects to another host, or to a scheme other than http and https, are refused. A 429
-  // or 503 answer with a Retry-After is asked again after the wait it names, as long as the
-  // wait ends within the page's time; any other 5xx answer, and a 429 without Retry-After,
-  // is asked again once. Raises download_error for every other failure.
+  // A redirect is followed only to the same scheme, host and port, and never to an address
+  // with a user name or password in it. A 429 or 503 answer with a Retry-After is asked
+  // again after the wait it names, as long as the wait ends within the page's time and the
+  // command's; any other 5xx answer, and a 429 without Retry-After, is asked again once.
+  // Raises download_error for every other failure, with a message that names the address
+  // and says what went wrong ("no whole answer within the 5 s allowed for a page").
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
   // As `fetch`, asking the server to answer 304 (`unchanged`, no body) when the page still
@@ -88,13 +97,20 @@ class http_fetcher {
   [[nodiscard]] fetched_page fetch_unless_unchanged(const std::string& address, const std::string& user_agent,
                                                     const page_validators& known);
 
+  // The time left to the whole command from now on: a command made of many lookups (a walk
+  // over a music library) gives each lookup the whole limit again.
+  void set_command_budget(const time_budget& budget) { limits_.command_budget = budget; }
+
  private:
   struct easy_handle;
   struct response;
+  struct deadline;
   response request_once(const std::string& address, const std::string& user_agent, const page_validators& known,
-                        std::chrono::steady_clock::time_point deadline);
+                        const deadline& cut);
   response request_with_retry(const std::string& address, const std::string& user_agent, const page_validators& known,
-                              std::chrono::steady_clock::time_point deadline);
+                              const deadline& cut);
+  // The nearer of the page's own deadline, starting now, and the command's.
+  deadline page_deadline() const;
 
   http_limits limits_;
   download_observer* observer_;

@@ -19,6 +19,8 @@ struct options {
   std::string artist;
   std::string title;
   std::string address;         // for `load`
+  // The tags that `load` gives its lyric, for JSON and for the .lrc file.
+  std::string tag_artist, tag_album, tag_title;
   wanted_kind kind = wanted_kind::karaoke_if_any;
   std::size_t pick = 1;        // the 1-based number among the results of that kind
   std::optional<std::string> output_file;
@@ -30,7 +32,10 @@ struct options {
   std::string site;
   bool online = false;
   double connect_timeout_seconds = 10;
-  double timeout_seconds = 30;
+  double timeout_seconds = 30;        // for each page
+  // For the whole command; for each track's lookup in a library walk.
+  double time_limit_seconds = 120;
+  std::size_t max_pages = 50;
   // The pause between requests to the site; unset, the command's own default.
   std::optional<double> delay_seconds;
   library_options library;

@@ -22,8 +22,8 @@ namespace lookup {
 // process with 128 + the signal's number; SIGPIPE and SIGABRT remove them too and then end
 // the process by the signal as its default action would. SIGXFSZ is ignored, so that a write
 // beyond the file size limit (ulimit -f) fails with EFBIG and is reported as an error.
-// A signal that was ignored when the process started (nohup, a background job) stays
-// ignored: the first call records which ones were. Safe to call again at any time.
+// SIGHUP and SIGPIPE stay ignored where they were ignored when the process started (nohup, a
+// caller that wants EPIPE): the first call records that. Safe to call again at any time.
 void install_signal_handlers();
 
 // Blocks the signals that install_signal_handlers() handles for the life of the object, on
