@@ -90,6 +90,24 @@ TEST(library_command, OutMirrorsTheLibraryAndLeavesItUntouched) {
   EXPECT_EQ(run_library({music.path(), "--out", out}).out, kDoneSummary);
 }
 
+// A track of Milena Řezníčková's takes four pages: the search, her two artist pages, the
+// lyric. The walk takes far more than four.
+TEST(library_command, PageCapBoundsEachTrackNotTheWalk) {
+  const scratch_directory music;
+  demo::copy_library(music.path());
+  const tool_run enough = run_library({music.path(), "--max-pages", "4"});
+  EXPECT_EQ(enough.exit_code, 0) << how_it_ended(enough) << enough.err;
+  EXPECT_EQ(enough.out, kFirstRunSummary);
+
+  const scratch_directory again;
+  demo::copy_library(again.path());
+  const tool_run too_few = run_library({again.path(), "--max-pages", "3", "--json"});
+  EXPECT_EQ(too_few.exit_code, 0) << how_it_ended(too_few) << too_few.err;
+  const std::map<std::string, std::string> outcomes = demo::outcomes(demo::json_lines(too_few.out), again.path());
+  EXPECT_EQ(outcomes.at(demo::kPodLipou), "failed");
+  EXPECT_EQ(outcomes.at(demo::kRezavyKlic), "karaoke");  // three pages: search, artist, lyric
+}
+
 TEST(library_command, DryRunSaysWhatItWouldDoAndWritesNothing) {
   const scratch_directory music;
   demo::copy_library(music.path());
