@@ -15,7 +15,7 @@ pfc::string8& module_file_name() noexcept {
 
 my_component_client::my_component_client() { platform::install_termination_handler(); }
 
-std::int32_t my_component_client::client_version() { return 77; }
+std::int32_t my_component_client::client_version() { return client_interface_version; }
 
 service_factory_base* my_component_client::service_list() { return factory_list_head; }
 

@@ -27,8 +27,8 @@ void AddResultItem(const item_context& context, std::int32_t synced, const std::
   lyric_result_item* item = context.list.NewItem();
   item->SetSynced(synced);
   item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str());
-  item->SetSource(address.c_str(), address.c_str(), context.source_guid, 3);
-  item->SetExtra(0);
+  item->SetSource(address.c_str(), address.c_str(), context.source_guid, web_source_kind);
+  item->SetExtra(no_extra);
 }
 
 // A row fits when the user asked for every song, or when either title contains the other:
@@ -69,9 +69,9 @@ void ScanRows(const item_context& context, std::string_view rows, const std::str
     if (!TitleFits(requested_title, song)) continue;
     const std::string title(song);
     const std::string_view lyric = ExtractBetween(row, lyric_link, {kLyricLink, "\""});
-    if (!lyric.empty()) AddResultItem(context, 0, album, title, SiteAddress("/texty-pisni/", lyric));
+    if (!lyric.empty()) AddResultItem(context, unsynced_lyric, album, title, SiteAddress("/texty-pisni/", lyric));
     const std::string_view karaoke = ExtractBetween(row, 0, {kKaraokeLink, "\""});
-    if (!karaoke.empty()) AddResultItem(context, 1, album, title, SiteAddress("/karaoke/", karaoke));
+    if (!karaoke.empty()) AddResultItem(context, synced_lyric, album, title, SiteAddress("/karaoke/", karaoke));
   }
 }
 
@@ -89,7 +89,7 @@ void ScanArtistPage(lyric_source_host& host, const char* requested_title, std::s
   const std::string_view page = DownloadSitePage(host, address.get_text(), downloaded);
 
   const std::size_t left = FindMarker(page, "<div id=\"left_column");
-  if (left == std::string_view::npos) ThrowInvalidPosition();
+  if (left == std::string_view::npos) ThrowUnreadablePage();
   std::string_view region = page.substr(left);
   region = region.substr(0, FindMarker(region, "<div id=\"right_column"));
 
@@ -105,7 +105,7 @@ void ScanArtistPage(lyric_source_host& host, const char* requested_title, std::s
     segment_start = table_end + kTableEnd.size();
     const std::string album(AlbumName(segment));
     const std::size_t table = FindMarker(segment, "<table");
-    if (table == std::string_view::npos) ThrowInvalidPosition();
+    if (table == std::string_view::npos) ThrowUnreadablePage();
     ScanRows(context, segment.substr(table), album, title);
   }
 }

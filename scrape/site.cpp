@@ -1,6 +1,6 @@
 #include "scrape/site.h"
 
-#include <stdexcept>
+#include "panel/source_errors.h"
 
 namespace melodara {
 
@@ -10,6 +10,6 @@ std::string_view DownloadSitePage(lyric_source_host& host, const char* address, 
   return page.get_text();
 }
 
-void ThrowInvalidPosition() { throw std::out_of_range("invalid string position"); }
+void ThrowUnreadablePage() { throw unreadable_page_error(unreadable_page_message); }
 
 }  // namespace melodara

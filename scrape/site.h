@@ -16,7 +16,7 @@ inline constexpr std::string_view SiteBaseUrl = MELODARA_SITE_BASE_URL;
 // the first NUL, empty when the host left nothing. Errors of the host pass through.
 std::string_view DownloadSitePage(lyric_source_host& host, const char* address, pfc::string8& page);
 
-// Raises std::out_of_range for a page without a marker the scan cannot do without.
-[[noreturn]] void ThrowInvalidPosition();
+// Raises unreadable_page_error for a page without a marker the scan cannot do without.
+[[noreturn]] void ThrowUnreadablePage();
 
 }  // namespace melodara

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "panel/source_errors.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
@@ -136,8 +137,7 @@ int run_command(const options& chosen) {
     if (chosen.what == command::search) return run_search(panel, chosen);
     if (chosen.what == command::get) return run_get(panel, chosen);
     return run_load(panel, chosen);
-  } catch (const std::out_of_range& error) {
-    // The component's word for a page that lacks a marker it cannot do without.
+  } catch (const unreadable_page_error& error) {
     throw std::runtime_error(pages.last_address() + ": the page is not laid out as the site's pages are (" +
                              error.what() + ")");
   }

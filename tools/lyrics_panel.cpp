@@ -6,13 +6,6 @@
 #include "player/componentversion.h"
 
 namespace lookup {
-namespace {
-
-// The panel's number for a source whose results are fetched from the web, which it passes
-// with every stored address.
-constexpr std::int32_t kWebSourceKind = 3;
-
-}  // namespace
 
 lyrics_panel::lyrics_panel(const std::string& module_path)
     : module_file_(host::file_name_of(module_path)), module_(module_path, registry_) {
@@ -64,10 +57,10 @@ std::unique_ptr<host::result_list> lyrics_panel::search(const std::string& artis
 
 std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced) {
   auto item = std::make_unique<host::result_item>();
-  item->SetSynced(synced ? 1 : 0);
+  item->SetSynced(synced ? synced_lyric : unsynced_lyric);
   item->SetInfo("", "", "");
-  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), kWebSourceKind);
-  item->SetExtra(0);
+  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), web_source_kind);
+  item->SetExtra(no_extra);
   return item;
 }
 

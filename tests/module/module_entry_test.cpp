@@ -31,7 +31,7 @@ TEST_F(module_test, ExportReturnsTheSameClientEveryTime) {
   host::service_registry other;
   component_client* again = module.entry_point()(&other, nullptr);
   EXPECT_EQ(again, &module.client());
-  EXPECT_EQ(module.client().client_version(), 77);
+  EXPECT_EQ(module.client().client_version(), client_interface_version);
   EXPECT_FALSE(module.client().is_debug_build());
   module.client().set_services_ready(true);
   module.client().set_services_ready(false);

@@ -33,13 +33,23 @@ struct lyric_search_request {
 static_assert(sizeof(lyric_search_request) == 4 * sizeof(void*),
               "the panel lays the search request out as four machine words");
 
+// The panel's numbers for what kind of lyric an item offers, handed to SetSynced.
+inline constexpr std::int32_t unsynced_lyric = 0;  // a text lyric
+inline constexpr std::int32_t synced_lyric = 1;    // a karaoke lyric: timed lines
+// The panel's number for a source whose results are pages on the web, handed to SetSource with
+// every stored address.
+inline constexpr std::int32_t web_source_kind = 3;
+// What a source hands to SetExtra: the panel's default.
+inline constexpr std::int32_t no_extra = 0;
+
 // One result offered to the user. Owned by its result list; not reference counted.
 class lyric_result_item {
  public:
   virtual void SetInfo(const char* artist, const char* album, const char* title) = 0;
-  // Two stored addresses, the source's GUID and the panel's number for the kind of source.
+  // Two stored addresses, the source's GUID and the panel's number for the kind of source
+  // (web_source_kind for one that fetches pages).
   virtual void SetSource(const char* first, const char* second, GUID source, std::int32_t kind) = 0;
-  // 0 for a text lyric, 1 for a karaoke (timed) lyric.
+  // unsynced_lyric or synced_lyric.
   virtual void SetSynced(std::int32_t synced) = 0;
   // The item keeps its own copy of `text`.
   virtual void SetLyricText(const char* text) = 0;

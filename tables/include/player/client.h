@@ -27,10 +27,13 @@ class player_api {
   ~player_api() = default;
 };
 
+// The version of the client object's table that the player expects and the component offers.
+inline constexpr std::int32_t client_interface_version = 77;
+
 // The component's single client object, returned by the export.
 class component_client {
  public:
-  // The interface version the component was built for: 77.
+  // The interface version the component was built for: client_interface_version.
   virtual std::int32_t client_version() = 0;
   // The first record of the component's factory list.
   virtual service_factory_base* service_list() = 0;
