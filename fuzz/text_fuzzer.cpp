@@ -52,7 +52,7 @@ void FuzzExtractBetween(const std::vector<std::string_view>& pieces) {
 // With `views_into_text` the search and the replacement are views into the text itself, which
 // the helper allows: pieces 1 and 2 then give only their lengths and where the search lies.
 // Piece 3 gives the byte from which on the text is changed.
-void FuzzReplaceAll(const std::vector<std::string_view>& pieces, bool rescan, bool views_into_text) {
+void FuzzReplaceAll(const std::vector<std::string_view>& pieces, melodara::rescan walk, bool views_into_text) {
   std::string text(pieces[0]);
   const std::size_t from = StartFrom(pieces[3], text.size());
   std::string_view search = pieces[1];
@@ -65,16 +65,16 @@ void FuzzReplaceAll(const std::vector<std::string_view>& pieces, bool rescan, bo
   const std::string search_copy(search);
   const std::string replacement_copy(replacement);
   const std::string before = text;
-  melodara::ReplaceAll(text, search, replacement, rescan, from);
+  melodara::ReplaceAll(text, search, replacement, walk, from);
   if (from > before.size() || search_copy.empty()) {
     fuzz::Check(text == before, "ReplaceAll from beyond the end, or of an empty search, changes nothing");
     return;
   }
-  if (!ref::RespectsReplaceLimits(search_copy, replacement_copy, rescan)) {
+  if (!ref::RespectsReplaceLimits(search_copy, replacement_copy, walk == melodara::rescan::on)) {
     return;  // outside the limits the call must still end: a hang is the fuzzer's timeout
   }
   std::string changed = before.substr(from);
-  ref::ReplaceAllWalk(changed, search_copy, replacement_copy, rescan);
+  ref::ReplaceAllWalk(changed, search_copy, replacement_copy, walk == melodara::rescan::on);
   fuzz::Check(text == before.substr(0, from) + changed, "ReplaceAll");
 }
 
@@ -124,13 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: {
+      // Piece 1 is what the string held before: it must stay in front.
       const std::string text(pieces[0]);
-      fuzz::Check(melodara::StripTags(text) == ref::StripTagsWalk(text), "StripTags");
+      std::string out(pieces[1]);
+      melodara::AppendWithoutTags(out, text);
+      fuzz::Check(out == std::string(pieces[1]) + ref::StripTagsWalk(text), "AppendWithoutTags");
       break;
     }
     case 3:
     case 4:
-      FuzzReplaceAll(pieces, selector % 8 == 4, (selector & 0x80) != 0);
+      FuzzReplaceAll(pieces, selector % 8 == 4 ? melodara::rescan::on : melodara::rescan::off,
+                     (selector & 0x80) != 0);
       break;
     case 5:
       FuzzUrlEncode(pieces);

@@ -66,8 +66,8 @@ void AppendCredits(std::string& lyric, std::string_view author_element) {
                      : static_cast<std::size_t>(author.data() - lyric.data()) - author_start;
   lyric.resize(author_start + blanks_before + author.size());
   lyric.erase(author_start, blanks_before);
-  ReplaceAll(lyric, "\n\n", "\r\n", true, credits_start);
-  ReplaceAll(lyric, "  ", " ", true, credits_start);
+  ReplaceAll(lyric, "\n\n", "\r\n", rescan::on, credits_start);
+  ReplaceAll(lyric, "  ", " ", rescan::on, credits_start);
 }
 
 }  // namespace
