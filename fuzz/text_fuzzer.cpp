@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,15 +97,20 @@ void FuzzFormatHex(std::string_view bytes) {
   fuzz::Check(std::string_view(melodara::FormatHex(value, buffer)) == expected, "FormatHex");
 }
 
-// The marker search that every scan uses, against the standard library's, from every start.
+// The marker search that every scan uses, against the standard library's, from every start,
+// with every block width this machine runs: the narrower ones would otherwise meet only tails.
 void FuzzFindMarker(const std::vector<std::string_view>& pieces) {
   const std::string_view text = pieces[0];
   const std::string_view marker = pieces[1];
-  for (std::size_t from = 0; from <= text.size() + 1; ++from) {
-    fuzz::Check(melodara::FindMarker(text, marker, from) == text.find(marker, from), "FindMarker");
+  for (const auto scan : {melodara::marker_scan::bytes, melodara::marker_scan::sse2, melodara::marker_scan::avx2}) {
+    if (scan > melodara::WidestMarkerScan()) break;
+    for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+      fuzz::Check(melodara::FindMarkerWith(scan, text, marker, from) == text.find(marker, from), "FindMarker");
+    }
+    fuzz::Check(melodara::FindMarkerWith(scan, text, marker, std::string_view::npos) == std::string_view::npos,
+                "FindMarker from npos");
   }
-  fuzz::Check(melodara::FindMarker(text, marker, std::string_view::npos) == std::string_view::npos,
-              "FindMarker from npos");
+  fuzz::Check(melodara::FindMarker(text, marker) == text.find(marker), "FindMarker with the widest scan");
 }
 
 }  // namespace
