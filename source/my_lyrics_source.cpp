@@ -1,6 +1,5 @@
 #include "source/my_lyrics_source.h"
 
-
 #include "component/find_unique_service.h"
 #include "platform/call_stack.h"
 #include "scrape/lyric_page.h"
@@ -20,6 +19,10 @@ GUID my_lyrics_source::GetSourceGuid() { return source_guid; }
 
 bool my_lyrics_source::PrepareSearch(std::uintptr_t, service_base* service, std::uintptr_t) {
   const auto owned = service_ptr_t<service_base>::adopt(service);
+  // Nothing of the component's runs here: the scope is opened only so that the player's
+  // tracker, whose record a crash report shows, learns that the panel prepared a search. It
+  // is closed before `service` is released at the return, since that release runs the
+  // panel's code, not ours.
   { const platform::call_stack_scope scope("my_lyrics_source::PrepareSearch"); }
   return true;
 }
@@ -34,6 +37,9 @@ bool my_lyrics_source::Search(const lyric_search_request* request, std::uintptr_
 }
 
 bool my_lyrics_source::LoadLyric(lyric_result_item* item) {
+  // No call-stack scope, unlike Search: the labels are what the player's crash reports show
+  // of the component, and the player has only ever been given those of PrepareSearch and
+  // Search.
   if (!host_) return false;
   return melodara::LoadLyricPage(*host_, *item);
 }

@@ -15,6 +15,20 @@ constexpr GUID kSourceGuid = {
 
 class any_service : public host::counted<service_base> {};
 
+// Notes at each release how many call-stack scopes were open and how many labels the tracker
+// had been given.
+class release_watcher : public host::counted<service_base> {
+ public:
+  std::int32_t release() override {
+    scopes_open_at_release = shared_stack_depth();
+    labels_at_release = shared_history_size();
+    return counted::release();
+  }
+
+  std::size_t scopes_open_at_release = 0;
+  std::size_t labels_at_release = 0;
+};
+
 std::vector<std::string> history() {
   std::vector<std::string> labels;
   for (std::size_t i = 0; i < shared_history_size(); ++i) labels.emplace_back(shared_history_label(i));
@@ -40,14 +54,17 @@ TEST_F(module_test, SourceNamesItselfWithItsFixedGuid) {
   EXPECT_TRUE(first->HasAction());
 }
 
-TEST_F(module_test, PrepareSearchReleasesItsServiceInsideItsScope) {
+TEST_F(module_test, PrepareSearchClosesItsScopeThenReleasesItsService) {
   service_ptr_t<lyric_source_base> source = new_source();
-  any_service service;
+  release_watcher service;
   service.add_ref();
   shared_history_clear();
   EXPECT_TRUE(source->PrepareSearch(1, &service, 3));
   EXPECT_EQ(service.count(), 1);
   EXPECT_EQ(service.releases(), 1);
+  // The label was given and its scope closed again before the release.
+  EXPECT_EQ(service.labels_at_release, 1u);
+  EXPECT_EQ(service.scopes_open_at_release, 0u);
   EXPECT_TRUE(source->PrepareSearch(0, nullptr, 0));
   EXPECT_EQ(history(), (std::vector<std::string>{"my_lyrics_source::PrepareSearch",
                                                  "my_lyrics_source::PrepareSearch"}));
