@@ -9,7 +9,9 @@
 
 namespace melodara {
 
-// The head of the module's factory list: null until the first record links itself in.
+// The head of the module's factory list: null until the first record links itself in. Written
+// only by the records' constructors, while the module's statics are built at load, and read
+// by service_list afterwards, from any thread.
 inline service_factory_base* factory_list_head = nullptr;
 
 }  // namespace melodara
