@@ -5,6 +5,7 @@
 // Input: artist 0x1E title 0x1E search page 0x1E artist page 0x1E artist page ... The search
 // address gets the search page; every other download gets the next artist page in turn (no
 // artist page: nothing).
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,13 +23,12 @@ namespace {
 
 constexpr std::string_view kBase = MELODARA_SITE_BASE_URL;
 
-bool SameArtist(std::string_view listed, std::string_view requested) {
-  if (listed.size() != requested.size()) return false;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(listed[i]) != fold(requested[i])) return false;
-  }
-  return true;
+// The standard library's case folding in the "C" locale, which the fuzzer never leaves, folds
+// ASCII letters alone: the oracle for the source's own folding, written apart from it.
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& byte : lowered) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  return lowered;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -47,7 +47,7 @@ void CheckItem(const host::result_item& item, const std::string& artist, const s
   fuzz::Check(item.source_guid == my_lyrics_source::source_guid && item.kind == web_source_kind &&
                   item.extra == no_extra,
               "the item carries the source's GUID, web_source_kind and no_extra");
-  fuzz::Check(SameArtist(item.artist, artist), "the item's artist is the requested one, ASCII case aside");
+  fuzz::Check(Lowered(item.artist) == Lowered(artist), "the item's artist is the requested one, ASCII case aside");
   fuzz::Check(title == "*" || item.title.find(title) != std::string::npos ||
                   title.find(item.title) != std::string::npos,
               "the item's title fits the requested one");
