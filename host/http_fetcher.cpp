@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <new>
 #include <thread>
 
 #include "host/site_address.h"
@@ -64,6 +65,34 @@ class page_scope {
   download_observer* observer_;
 };
 
+// The request headers that make a request conditional on the kept copy's validators.
+class header_list {
+ public:
+  explicit header_list(const page_validators& known) {
+    if (!known.etag.empty()) add("If-None-Match: " + known.etag);
+    if (!known.last_modified.empty()) add("If-Modified-Since: " + known.last_modified);
+  }
+  ~header_list() { curl_slist_free_all(list_); }
+  header_list(const header_list&) = delete;
+  header_list& operator=(const header_list&) = delete;
+  curl_slist* get() const noexcept { return list_; }
+
+ private:
+  void add(const std::string& line) {
+    curl_slist* longer = curl_slist_append(list_, line.c_str());
+    if (longer == nullptr) throw std::bad_alloc();
+    list_ = longer;
+  }
+  curl_slist* list_ = nullptr;
+};
+
+// The value of the response header `name` of the latest request, empty when it had none.
+std::string header_value(CURL* curl, const char* name) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr) return {};
+  return header->value;
+}
+
 }  // namespace
 
 struct http_fetcher::easy_handle {
@@ -75,6 +104,7 @@ struct http_fetcher::response {
   long status = 0;
   std::string body;
   std::string location;  // the absolute target of a redirect; empty otherwise
+  page_validators validators;
 };
 
 http_fetcher::http_fetcher(http_limits limits, download_observer* observer)
@@ -87,15 +117,27 @@ http_fetcher::http_fetcher(http_limits limits, download_observer* observer)
 http_fetcher::~http_fetcher() = default;
 
 std::optional<std::string> http_fetcher::fetch(const std::string& address, const std::string& user_agent) {
+  fetched_page page = fetch_unless_unchanged(address, user_agent, {});
+  if (page.what == fetched_page::state::missing) return std::nullopt;
+  return std::move(page.body);
+}
+
+fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, const std::string& user_agent,
+                                                  const page_validators& known) {
   const std::optional<web_origin> home = origin_of(address);
   if (!home) throw download_error(address + ": not an http or https address");
   const page_scope scope(observer_, address);
   const steady_clock::time_point deadline = steady_clock::now() + limits_.total_timeout;
   std::string current = address;
   for (std::size_t redirects = 0;; ++redirects) {
-    response answer = request_with_retry(current, user_agent, deadline);
-    if (answer.status == 404) return std::nullopt;
-    if (answer.status >= 200 && answer.status < 300) return std::move(answer.body);
+    response answer = request_with_retry(current, user_agent, known, deadline);
+    if (answer.status == 404) return {};
+    if (answer.status == 304 && !known.empty()) {
+      return {fetched_page::state::unchanged, {}, std::move(answer.validators)};
+    }
+    if (answer.status >= 200 && answer.status < 300) {
+      return {fetched_page::state::fetched, std::move(answer.body), std::move(answer.validators)};
+    }
     const std::string status = std::to_string(answer.status);
     if (!is_redirect(answer.status)) throw download_error(current + ": the server answered with HTTP status " + status);
     if (answer.location.empty()) throw download_error(current + ": redirect (HTTP " + status + ") without a target");
@@ -114,18 +156,19 @@ std::optional<std::string> http_fetcher::fetch(const std::string& address, const
 }
 
 http_fetcher::response http_fetcher::request_with_retry(const std::string& address, const std::string& user_agent,
+                                                        const page_validators& known,
                                                         steady_clock::time_point deadline) {
-  response first = request_once(address, user_agent, deadline);
+  response first = request_once(address, user_agent, known, deadline);
   if (first.status < 500 || first.status > 599) return first;
   std::this_thread::sleep_for(kRetryPause);
-  response second = request_once(address, user_agent, deadline);
+  response second = request_once(address, user_agent, known, deadline);
   if (second.status < 500 || second.status > 599) return second;
   throw download_error(address + ": server error (HTTP " + std::to_string(first.status) + ", then HTTP " +
                        std::to_string(second.status) + " when asked again)");
 }
 
 http_fetcher::response http_fetcher::request_once(const std::string& address, const std::string& user_agent,
-                                                  steady_clock::time_point deadline) {
+                                                  const page_validators& known, steady_clock::time_point deadline) {
   const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
   if (remaining.count() <= 0) {
     throw download_error(address + ": no answer within the time allowed for the page (" +
@@ -151,7 +194,10 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  const header_list conditions(known);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, conditions.get());
   const CURLcode result = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   if (sink.too_large) throw download_error(address + ": the page is larger than " + megabytes(sink.limit));
   if (result != CURLE_OK) {
@@ -163,6 +209,8 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
     answer.location = location;
   }
+  answer.validators.etag = header_value(curl, "ETag");
+  answer.validators.last_modified = header_value(curl, "Last-Modified");
   answer.body = std::move(sink.body);
   return answer;
 }

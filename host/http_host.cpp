@@ -14,8 +14,8 @@ web_origin bare_origin(const std::string& base) {
 }  // namespace
 
 http_host::http_host(const std::string& site_base, const std::string& fetch_base, http_limits limits,
-                     download_observer* observer)
-    : site_(bare_origin(site_base)), fetch_from_(bare_origin(fetch_base)), fetcher_(limits, observer) {}
+                     download_observer* observer, page_cache_use cache)
+    : site_(bare_origin(site_base)), fetch_from_(bare_origin(fetch_base)), fetcher_(limits, observer), cache_(cache) {}
 
 bool http_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
   const std::string asked(address);
@@ -25,7 +25,7 @@ bool http_host::DownloadPage(pfc::string_base& out, const char* user_agent, cons
     if (fetch_from_ != site_) allowed += " or its mirror " + to_string(fetch_from_);
     throw download_error("refused to fetch " + asked + ": not an address of " + allowed);
   }
-  const std::optional<std::string> page = fetcher_.fetch(with_origin(asked, fetch_from_), user_agent);
+  const std::optional<std::string> page = fetch_with_cache(fetcher_, cache_, with_origin(asked, fetch_from_), user_agent);
   if (!page) return false;
   out.set_text(page->data(), page->size());
   return true;

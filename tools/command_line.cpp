@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
 #include "tools/one_line.h"
 
@@ -80,6 +81,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   app.add_flag("--json", chosen.json, "Print the results and the lyric as JSON");
   app.add_flag("-q,--quiet", chosen.quiet, "No progress line while pages download");
   add_page_options(app, chosen);
+  add_cache_options(app, chosen);
 
   CLI::App* search = app.add_subcommand("search", "List what the site has for a track");
   search->add_option("ARTIST", chosen.artist, "The track's artist")->required();
@@ -103,6 +105,8 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   bool load_synced = false;
   load->add_flag("--synced", load_synced, "The address is a karaoke (timed) result");
   add_output_options(*load, chosen);
+
+  const cache_command_line cache = add_cache_command(app);
 
   for (CLI::App* command : {search, get, load}) command->fallthrough();
   app.require_subcommand(0, 1);
@@ -130,8 +134,10 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::text;
+  } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
+    chosen.what = *cache_action;
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get or load (see melodara --help)\n");
+    std::fprintf(stderr, "melodara: name a command: search, get, load or cache (see melodara --help)\n");
     parsed.exit_status = kUsageError;
     return parsed;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panel/source_errors.h"
+#include "tools/cache_commands.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
@@ -123,6 +124,7 @@ int run_load(lyrics_panel& panel, const options& chosen) {
 }  // namespace
 
 int run_command(const options& chosen) {
+  if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) return run_cache_command(chosen);
   const std::string module_path = chosen.module_path.value_or(default_module_path());
   if (chosen.what == command::version) {
     lyrics_panel panel(module_path);

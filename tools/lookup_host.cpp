@@ -5,6 +5,7 @@
 
 #include "host/site_address.h"
 #include "host/site_directory.h"
+#include "tools/cache_location.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 
@@ -30,13 +31,13 @@ host::http_limits limits_from(const options& chosen) {
 
 lookup_host::lookup_host(const options& chosen, host::download_observer* observer) {
   if (chosen.online) {
-    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen), observer);
+    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen), observer, open_cache(chosen));
   } else if (names_a_web_address(chosen.site)) {
     if (!host::is_bare_origin(chosen.site)) {
       throw usage_error("--site " + chosen.site +
                         ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
     }
-    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen), observer);
+    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen), observer, open_cache(chosen));
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
     directory_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
@@ -46,6 +47,11 @@ lookup_host::lookup_host(const options& chosen, host::download_observer* observe
 bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
   last_address_ = address;
   return pages().DownloadPage(out, user_agent, address);
+}
+
+host::page_cache_use lookup_host::open_cache(const options& chosen) {
+  cache_ = open_chosen_cache(chosen);
+  return {cache_.get(), cache_age_of(chosen)};
 }
 
 lyric_source_host& lookup_host::pages() {

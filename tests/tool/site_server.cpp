@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,6 +61,22 @@ const std::string& huge_page() {
   return page;
 }
 
+// Answers with `body` and its validators (an ETag only when `tag` is given), or with 304 and
+// no body when the request names them.
+void answer_with_validators(const httplib::Request& request, httplib::Response& response, const std::string& body,
+                            const std::string& tag) {
+  if (!tag.empty()) response.set_header("ETag", tag);
+  response.set_header("Last-Modified", test_pages::kLastModified);
+  const bool unchanged = request.has_header("If-None-Match")
+                             ? !tag.empty() && request.get_header_value("If-None-Match") == tag
+                             : request.get_header_value("If-Modified-Since") == test_pages::kLastModified;
+  if (unchanged) {
+    response.status = 304;
+  } else {
+    response.set_content(body, kHtmlType);
+  }
+}
+
 std::unique_ptr<httplib::Server> make_server(const self_signed_certificate* tls) {
   if (tls == nullptr) return std::make_unique<httplib::Server>();
   return std::make_unique<httplib::SSLServer>(tls->certificate(), tls->key());
@@ -78,7 +95,18 @@ site_server::site_server(const std::string& site_directory, const self_signed_ce
     files_.emplace(line.substr(0, tab), site_directory + "/" + line.substr(tab + 1));
   }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    std::size_t number = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      number = requests_.size();
+      requests_.push_back({request.target, request.get_header_value("User-Agent"),
+                           request.get_header_value("Accept-Encoding"), request.get_header_value("If-None-Match"),
+                           request.get_header_value("If-Modified-Since"), 0});
+    }
     answer(request, response);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // The library sends 200 for a response whose status the handler left unset (-1).
+    requests_[number].status = response.status == -1 ? 200 : response.status;
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the test server found no free port");
@@ -111,10 +139,6 @@ std::string site_server::page(const std::string& target) const { return read_fil
 
 void site_server::answer(const httplib::Request& request, httplib::Response& response) {
   const std::string& target = request.target;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back({target, request.get_header_value("User-Agent"), request.get_header_value("Accept-Encoding")});
-  }
   using namespace test_pages;
   if (target == kRedirectSameHost) {
     response.set_redirect(kTextPage, 302);
@@ -142,8 +166,14 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
                                   [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                     return sink.write(huge_page().data() + offset, std::min<std::size_t>(length, 1 << 20));
                                   });
+  } else if (target == kLastModifiedOnly) {
+    answer_with_validators(request, response, page(kTextPage), "");
+  } else if (target == kNewTagEachTime) {
+    response.set_header("ETag", "\"" + std::to_string(hits(kNewTagEachTime)) + "\"");
+    response.set_content(page(kTextPage), kHtmlType);
   } else if (files_.count(target) != 0) {
-    response.set_content(page(target), kHtmlType);
+    const std::string body = page(target);
+    answer_with_validators(request, response, body, "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"");
   } else {
     response.status = 404;
     response.set_content("<h1>Stránka nenalezena</h1>", kHtmlType);

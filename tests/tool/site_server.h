@@ -25,6 +25,12 @@ inline constexpr char kUnavailable[] = "/texty-pisni/unavailable";              
 inline constexpr char kFlaky[] = "/texty-pisni/flaky";                              // 503 once, then the text page
 inline constexpr char kWithNul[] = "/texty-pisni/with-nul";                         // a NUL byte after the lyric
 inline constexpr char kHuge[] = "/texty-pisni/huge";                                // 80 MB
+inline constexpr char kLastModifiedOnly[] = "/texty-pisni/last-modified-only";      // the text page, no ETag
+inline constexpr char kNewTagEachTime[] = "/texty-pisni/new-tag-each-time";         // ETag "1", "2", ..., never 304
+// The pages of the site carry an ETag and a Last-Modified, and are answered with 304 and no
+// body when a request names them (If-None-Match, or If-Modified-Since alone); the
+// misbehaving pages carry neither unless said above.
+inline constexpr char kLastModified[] = "Thu, 10 Dec 2026 08:00:00 GMT";
 // The real pages that the misbehaving ones stand for.
 inline constexpr char kTextPage[] = "/texty-pisni/milena-reznickova-pod-lipou";
 inline constexpr char kKaraokePage[] = "/karaoke/milena-reznickova-pod-lipou";
@@ -34,6 +40,9 @@ struct served_request {
   std::string target;  // path and query as sent
   std::string user_agent;
   std::string accept_encoding;
+  std::string if_none_match;
+  std::string if_modified_since;
+  int status = 0;  // as answered
 };
 
 class self_signed_certificate;

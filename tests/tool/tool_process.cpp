@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
+
+#include "scratch_directory.h"
 
 namespace {
 
@@ -24,16 +28,26 @@ bool drain(int fd, std::string& into) {
   return count < 0 && errno == EINTR;
 }
 
-// The test's environment, with every address of this machine kept away from any proxy that
-// the environment names: the servers that the tests talk to are on 127.0.0.1.
-std::vector<std::string> environment_without_proxy_for_loopback() {
+using variables = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+bool is_set_by(const variables& changes, const std::string& entry) {
+  return std::any_of(changes.begin(), changes.end(),
+                     [&](const auto& change) { return entry.rfind(change.first + "=", 0) == 0; });
+}
+
+// The test's environment with `changes`, and with every address of this machine kept away
+// from any proxy that the environment names: the servers that the tests talk to are on
+// 127.0.0.1.
+std::vector<std::string> environment_for_run(variables changes) {
+  changes.emplace_back("no_proxy", "127.0.0.1,localhost");
+  changes.emplace_back("NO_PROXY", "127.0.0.1,localhost");
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text(*entry);
-    if (text.rfind("no_proxy=", 0) != 0 && text.rfind("NO_PROXY=", 0) != 0) entries.push_back(text);
+    if (!is_set_by(changes, *entry)) entries.emplace_back(*entry);
   }
-  entries.emplace_back("no_proxy=127.0.0.1,localhost");
-  entries.emplace_back("NO_PROXY=127.0.0.1,localhost");
+  for (const auto& change : changes) {
+    if (change.second) entries.push_back(change.first + "=" + *change.second);
+  }
   return entries;
 }
 
@@ -54,7 +68,13 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
   std::vector<std::string> words{MELODARA_TOOL};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = pointers_to(words);
-  std::vector<std::string> environment = environment_without_proxy_for_loopback();
+  variables changes = setup.environment;
+  std::unique_ptr<scratch_directory> cache_home;
+  if (!is_set_by(changes, "XDG_CACHE_HOME=")) {
+    cache_home = std::make_unique<scratch_directory>();
+    changes.emplace_back("XDG_CACHE_HOME", cache_home->path());
+  }
+  std::vector<std::string> environment = environment_for_run(std::move(changes));
   const std::vector<char*> envp = pointers_to(environment);
 
   int out[2];

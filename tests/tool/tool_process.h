@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct tool_run {
@@ -19,11 +21,17 @@ struct tool_run {
 struct run_setup {
   // Gives the tool a terminal for its stderr (a pseudo-terminal that the test reads).
   bool stderr_on_terminal = false;
-  std::chrono::seconds limit{30};
+  // A run that outlives this is killed (SIGKILL) and reported as hung.
+  std::chrono::milliseconds limit{30'000};
+  // Variables set (or, without a value, removed) for the run. Unless XDG_CACHE_HOME is
+  // among them, it names a fresh directory that lives for the run alone, so that no run
+  // writes into the user's cache or finds pages that an earlier run kept.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 // Runs the tool with `arguments` (after the program name), no standard input, and the
-// test's environment, in which no proxy stands between the tool and 127.0.0.1.
+// test's environment with `setup.environment`, in which no proxy stands between the tool
+// and 127.0.0.1.
 tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& setup = {});
 
 // "exit 0", "exit 3", "signal 11", "hung": for failure messages.

@@ -29,6 +29,23 @@ class download_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a server said about a page that lets a kept copy of it be checked later with a
+// conditional request instead of fetched again: the headers as sent, empty when absent.
+struct page_validators {
+  std::string etag;
+  std::string last_modified;
+
+  [[nodiscard]] bool empty() const noexcept { return etag.empty() && last_modified.empty(); }
+};
+
+// The outcome of a fetch that may be conditional.
+struct fetched_page {
+  enum class state { fetched, missing, unchanged };
+  state what = state::missing;
+  std::string body;             // for `fetched`
+  page_validators validators;   // as the final answer (200 or 304) carried them
+};
+
 // Told about each page while it arrives, to show a person that something is happening.
 // Its calls come from inside the transfer, so they must not raise.
 class download_observer {
@@ -57,12 +74,18 @@ class http_fetcher {
   // answer is asked again once. Raises download_error for every other failure.
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
+  // As `fetch`, asking the server to answer 304 (`unchanged`, no body) when the page still
+  // matches `known`, the validators of a copy kept from an earlier fetch. With no validators
+  // known the request is a plain one, and a 304 is an error.
+  [[nodiscard]] fetched_page fetch_unless_unchanged(const std::string& address, const std::string& user_agent,
+                                                    const page_validators& known);
+
  private:
   struct easy_handle;
   struct response;
-  response request_once(const std::string& address, const std::string& user_agent,
+  response request_once(const std::string& address, const std::string& user_agent, const page_validators& known,
                         std::chrono::steady_clock::time_point deadline);
-  response request_with_retry(const std::string& address, const std::string& user_agent,
+  response request_with_retry(const std::string& address, const std::string& user_agent, const page_validators& known,
                               std::chrono::steady_clock::time_point deadline);
 
   http_limits limits_;

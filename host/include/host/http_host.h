@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/cached_fetch.h"
 #include "host/counted.h"
 #include "host/http_fetcher.h"
 #include "host/site_address.h"
@@ -17,9 +18,10 @@ class http_host : public counted<lyric_source_host> {
   // its addresses), fetching them from `fetch_base`: the same base, or a mirror's, whose
   // scheme and host then take the place of the site's in every address. Both are bare
   // origins ("https://www.example.com", "http://127.0.0.1:8080"); raises
-  // std::invalid_argument otherwise.
+  // std::invalid_argument otherwise. Pages are kept in `cache` by the address fetched (the
+  // mirror's where there is one).
   http_host(const std::string& site_base, const std::string& fetch_base, http_limits limits,
-            download_observer* observer = nullptr);
+            download_observer* observer = nullptr, page_cache_use cache = {});
   virtual ~http_host() = default;
 
   void reserved_slot_3() override {}
@@ -33,6 +35,7 @@ class http_host : public counted<lyric_source_host> {
   web_origin site_;
   web_origin fetch_from_;
   http_fetcher fetcher_;
+  page_cache_use cache_;
 };
 
 }  // namespace host

@@ -7,7 +7,7 @@
 
 namespace lookup {
 
-enum class command { version, search, get, load };
+enum class command { version, search, get, load, cache_stats, cache_clear };
 
 // Which results `get` chooses from.
 enum class wanted_kind { karaoke_if_any, karaoke, text };
@@ -29,6 +29,12 @@ struct options {
   bool online = false;
   double connect_timeout_seconds = 10;
   double timeout_seconds = 30;
+  // Where pages fetched over HTTP are kept between runs: `cache_file` when named, else the
+  // default file; nowhere with `no_cache`. Kept pages older than `cache_days` are checked
+  // with the site before they are used.
+  std::optional<std::string> cache_file;
+  bool no_cache = false;
+  double cache_days = 7;
 };
 
 // The outcome of reading the command line: the options to run with, or the exit status

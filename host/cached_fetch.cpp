@@ -1,0 +1,39 @@
+#include "host/cached_fetch.h"
+
+#include <utility>
+
+namespace host {
+namespace {
+
+// A page fetched "in the future" (the clock was set back since) counts as old: a check
+// costs little, and trusting it could keep it for as long as the clock was wrong.
+bool is_young(const cached_page& page, cache_clock::time_point now, std::chrono::seconds max_age) {
+  return page.fetched <= now && now - page.fetched < max_age;
+}
+
+}  // namespace
+
+std::optional<std::string> fetch_with_cache(http_fetcher& fetcher, const page_cache_use& use,
+                                            const std::string& address, const std::string& user_agent) {
+  if (use.cache == nullptr) return fetcher.fetch(address, user_agent);
+  std::optional<cached_page> kept = use.cache->find(address);
+  if (kept && is_young(*kept, cache_clock::now(), use.max_age)) return std::move(kept->body);
+
+  fetched_page answer =
+      fetcher.fetch_unless_unchanged(address, user_agent, kept ? kept->validators : page_validators{});
+  const cache_clock::time_point now = cache_clock::now();
+  switch (answer.what) {
+    case fetched_page::state::unchanged:
+      use.cache->confirm(address, now, answer.validators);
+      return std::move(kept->body);
+    case fetched_page::state::missing:
+      if (kept) use.cache->forget(address);
+      return std::nullopt;
+    case fetched_page::state::fetched:
+      break;
+  }
+  use.cache->store(address, {answer.body, now, answer.validators});
+  return std::move(answer.body);
+}
+
+}  // namespace host
