@@ -4,6 +4,7 @@
 #include <new>
 
 #include "component/service_impl.h"
+#include "platform/boundary.h"
 #include "player/factory.h"
 #include "player/pfc_string.h"
 
@@ -32,9 +33,11 @@ template <typename T>
 class service_factory_t : public service_factory_base_t<typename T::interface_type> {
  public:
   void create_instance(service_ptr_t<service_base>& out) override {
-    auto* instance = new (std::nothrow) service_impl_t<T>();
-    if (instance == nullptr) throw pfc::exception_bad_alloc();
-    out.copy(instance);
+    platform::table_operation([&] {
+      auto* instance = new (std::nothrow) service_impl_t<T>();
+      if (instance == nullptr) throw pfc::exception_bad_alloc();
+      out.copy(instance);
+    });
   }
 };
 

@@ -1,13 +1,19 @@
 #include "component/version_record.h"
 
 #include "component/module_state.h"
+#include "platform/boundary.h"
 
 namespace melodara {
 namespace {
 
+// Hands `length` bytes of `text` to the caller's string.
+void hand_over(pfc::string_base& out, const char* text, std::size_t length) {
+  platform::table_operation([&] { platform::call_out([&] { out.set_text(text, length); }); });
+}
+
 template <std::size_t N>
 void set_constant(pfc::string_base& out, const char (&text)[N]) {
-  out.set_text(text, N - 1);
+  hand_over(out, text, N - 1);
 }
 
 constexpr char kComponentName[] = "Lyric Source - Melodara";
@@ -25,7 +31,7 @@ constexpr char kAboutMessage[] =
 
 void componentversion_myimpl::get_file_name(pfc::string_base& out) {
   const pfc::string8& name = module_file_name();
-  out.set_text(name.get_text(), name.text_length());
+  hand_over(out, name.get_text(), name.text_length());
 }
 
 void componentversion_myimpl::get_component_name(pfc::string_base& out) {

@@ -5,6 +5,7 @@
 // scope then records nothing.
 #include <windows.h>
 
+#include "platform/boundary.h"
 #include "platform/call_stack.h"
 
 namespace platform {
@@ -57,11 +58,12 @@ const tracker_functions& tracker() noexcept {
 }  // namespace
 
 call_stack_scope::call_stack_scope(const char* label) {
-  if (tracker().construct != nullptr) tracker().construct(tracker_, label);
+  if (tracker().construct != nullptr) platform::call_out([&] { tracker().construct(tracker_, label); });
 }
 
+// An error out of the tracker's destructor ends the process, as it would in the player's code.
 call_stack_scope::~call_stack_scope() {
-  if (tracker().destroy != nullptr) tracker().destroy(tracker_);
+  if (tracker().destroy != nullptr) platform::call_out([&] { tracker().destroy(tracker_); });
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/boundary.h"
 #include "scrape/site.h"
 #include "text/find_marker.h"
 #include "text/text_helpers.h"
@@ -27,11 +28,13 @@ void AddResultItem(const item_context& context, std::int32_t synced, const std::
                    const std::string& title, std::string_view path, std::string_view page) {
   pfc::string8 address;
   SetSiteAddress(address, path, page);
-  lyric_result_item* item = context.list.NewItem();
-  item->SetSynced(synced);
-  item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str());
-  item->SetSource(address.get_text(), address.get_text(), context.source_guid, web_source_kind);
-  item->SetExtra(no_extra);
+  lyric_result_item* item = platform::call_out([&] { return context.list.NewItem(); });
+  platform::call_out([&] { item->SetSynced(synced); });
+  platform::call_out([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
+  platform::call_out([&] {
+    item->SetSource(address.get_text(), address.get_text(), context.source_guid, web_source_kind);
+  });
+  platform::call_out([&] { item->SetExtra(no_extra); });
 }
 
 // A row fits when the user asked for every song, or when either title contains the other:

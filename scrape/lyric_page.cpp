@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boundary.h"
 #include "scrape/karaoke.h"
 #include "scrape/site.h"
 #include "text/text_helpers.h"
@@ -75,7 +76,7 @@ void AppendCredits(std::string& lyric, std::string_view author_element) {
 bool LoadLyricPage(lyric_source_host& host, lyric_result_item& item) {
   pfc::string8 first_address;
   pfc::string8 address;
-  item.GetSource(first_address, address);
+  platform::call_out([&] { item.GetSource(first_address, address); });
   pfc::string8 downloaded;
   const std::string_view page = DownloadSitePage(host, address.get_text(), downloaded);
 
@@ -87,7 +88,7 @@ bool LoadLyricPage(lyric_source_host& host, lyric_result_item& item) {
       karaoke ? KaraokeLyric(page, credits_room) : ExtractTextLyric(page, credits_room);
   if (!lyric) return false;
   AppendCredits(*lyric, author_element);
-  item.SetLyricText(lyric->c_str());
+  platform::call_out([&] { item.SetLyricText(lyric->c_str()); });
   return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include "panel/source_errors.h"
 
+#include "platform/boundary.h"
+
 namespace melodara {
 
 void SetSiteAddress(pfc::string_base& out, std::string_view path, std::string_view rest) {
@@ -19,7 +21,7 @@ void SetSiteAddress(pfc::string_base& out, std::string_view path, std::string_vi
 
 std::string_view DownloadSitePage(lyric_source_host& host, const char* address, pfc::string8& page) {
   static constexpr char kUserAgent[] = "Mozilla Firefox";
-  host.DownloadPage(page, kUserAgent, address);
+  platform::call_out([&] { host.DownloadPage(page, kUserAgent, address); });
   return page.get_text();
 }
 

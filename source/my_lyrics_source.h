@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "panel/lyric_source_base.h"
+#include "player/msvc_abi.h"
 #include "player/service_ptr.h"
 
 class my_lyrics_source : public lyric_source_base {
@@ -15,7 +16,11 @@ class my_lyrics_source : public lyric_source_base {
       0x78eed2f8, 0x3c92, 0x4998, {0x8c, 0xbd, 0x7a, 0x1a, 0x01, 0xd4, 0xbf, 0x06}};
 
   void GetSourceName(pfc::string_base& out) override;
+#if MELODARA_BRIDGES_MSVC_ABI
+  GUID* GetSourceGuid(GUID* result) override;
+#else
   GUID GetSourceGuid() override;
+#endif
   bool PrepareSearch(std::uintptr_t first, service_base* service, std::uintptr_t third) override;
   bool Search(const lyric_search_request* request, std::uintptr_t second,
               lyric_result_list* list) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/boundary.h"
 #include "strings/alloc_hook.h"
 
 namespace pfc {
@@ -56,33 +57,37 @@ void string8_t<Allocator>::fit_buffer(std::size_t needed) {
 
 template <typename Allocator>
 void string8_t<Allocator>::append_text(const char* text, std::size_t max_length) {
-  const std::size_t count = bounded_length(text, max_length);
-  if (count == 0) return;
-  // The text may lie in this string's own buffer, which growing can move.
-  const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
-  const std::size_t own_offset = own ? static_cast<std::size_t>(text - buffer_) : 0;
-  fit_buffer(length_ + count + 1);
-  std::memmove(buffer_ + length_, own ? buffer_ + own_offset : text, count);
-  length_ += count;
-  buffer_[length_] = '\0';
+  platform::table_operation([&] {
+    const std::size_t count = bounded_length(text, max_length);
+    if (count == 0) return;
+    // The text may lie in this string's own buffer, which growing can move.
+    const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
+    const std::size_t own_offset = own ? static_cast<std::size_t>(text - buffer_) : 0;
+    fit_buffer(length_ + count + 1);
+    std::memmove(buffer_ + length_, own ? buffer_ + own_offset : text, count);
+    length_ += count;
+    buffer_[length_] = '\0';
+  });
 }
 
 template <typename Allocator>
 void string8_t<Allocator>::set_text(const char* text, std::size_t max_length) {
-  const std::size_t count = bounded_length(text, max_length);
-  const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
-  if (own) {
-    // A piece of the own text: move it to the front first, so that a shrink keeps it.
-    std::memmove(buffer_, text, count);
-    buffer_[count] = '\0';
-    length_ = count;
+  platform::table_operation([&] {
+    const std::size_t count = bounded_length(text, max_length);
+    const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
+    if (own) {
+      // A piece of the own text: move it to the front first, so that a shrink keeps it.
+      std::memmove(buffer_, text, count);
+      buffer_[count] = '\0';
+      length_ = count;
+      fit_buffer(count + 1);
+      return;
+    }
     fit_buffer(count + 1);
-    return;
-  }
-  fit_buffer(count + 1);
-  if (count != 0) std::memcpy(buffer_, text, count);
-  length_ = count;
-  buffer_[length_] = '\0';
+    if (count != 0) std::memcpy(buffer_, text, count);
+    length_ = count;
+    buffer_[length_] = '\0';
+  });
 }
 
 template <typename Allocator>
@@ -95,11 +100,13 @@ void string8_t<Allocator>::shorten_to(std::size_t length) {
 
 template <typename Allocator>
 char* string8_t<Allocator>::open_buffer(std::size_t size) {
-  if (size == std::numeric_limits<std::size_t>::max()) throw exception_overflow();
-  fit_buffer(size + 1);
-  std::memset(buffer_, 0, size + 1);
-  length_ = 0;
-  return buffer_;
+  return platform::table_operation([&] {
+    if (size == std::numeric_limits<std::size_t>::max()) throw exception_overflow();
+    fit_buffer(size + 1);
+    std::memset(buffer_, 0, size + 1);
+    length_ = 0;
+    return buffer_;
+  });
 }
 
 template <typename Allocator>

@@ -13,9 +13,12 @@ std::mutex g_history_lock;
 // A deque keeps the texts handed out by shared_history_label valid while more are added.
 std::deque<std::string> g_history;
 
+shared_open_hook g_open_hook = nullptr;
+
 }  // namespace
 
 uCallStackTracker::uCallStackTracker(const char* label) : label_(label) {
+  if (g_open_hook != nullptr) g_open_hook(label);
   t_open_scopes.push_back(label);
   const std::lock_guard<std::mutex> lock(g_history_lock);
   g_history.emplace_back(label);
@@ -47,3 +50,5 @@ void shared_history_clear(void) {
   const std::lock_guard<std::mutex> lock(g_history_lock);
   g_history.clear();
 }
+
+void shared_set_open_hook(shared_open_hook hook) { g_open_hook = hook; }

@@ -42,4 +42,8 @@ SHARED_LIBRARY_API const char* shared_stack_label(std::size_t index);
 SHARED_LIBRARY_API std::size_t shared_history_size(void);
 SHARED_LIBRARY_API const char* shared_history_label(std::size_t index);
 SHARED_LIBRARY_API void shared_history_clear(void);
+// A function that every tracker's constructor calls first with its label, before it opens the
+// scope (null: none): a test's own code, which may raise, as the player's library may.
+typedef void (*shared_open_hook)(const char* label);
+SHARED_LIBRARY_API void shared_set_open_hook(shared_open_hook hook);
 }

@@ -1,10 +1,12 @@
 // The tables called the way the player's compiler calls them, spelled out here rather than left
 // to this compiler's defaults: the object in ECX, the arguments on the stack, popped by the
-// callee (thiscall), and the export as a plain cdecl function.
+// callee (thiscall), a struct result through an address passed after the object and given back,
+// and the export as a plain cdecl function.
 #include <cstddef>
 #include <cstdint>
 
 #include "checks.h"
+#include "guid_text.h"
 #include "host/dynamic_library.h"
 #include "host/host_string.h"
 #include "panel/lyric_source_base.h"
@@ -22,6 +24,7 @@ using no_argument_call = std::int32_t(__thiscall*)(void* self);
 using create_instance_call = void(__thiscall*)(void* self, service_base** out);
 using query_call = bool(__thiscall*)(void* self, service_base** out, const GUID* guid);
 using string_call = void(__thiscall*)(void* self, pfc::string_base* out);
+using guid_call = GUID*(__thiscall*)(void* self, GUID* result);
 #pragma GCC diagnostic pop
 
 // The index-th entry of the table of `object`.
@@ -56,6 +59,12 @@ void check_calling_convention(const context& run) {
   host::text_string name("old name");
   slot<string_call>(source, 3)(source, &name);  // GetSourceName
   CHECK_EQ(name.str(), "Online DB: Melodara");
+
+  GUID id{};
+  CHECK(slot<guid_call>(source, 4)(source, &id) == &id);  // GetSourceGuid
+  CHECK_EQ(id, (GUID{0x78eed2f8, 0x3c92, 0x4998, {0x8c, 0xbd, 0x7a, 0x1a, 0x01, 0xd4, 0xbf, 0x06}}));
+  CHECK_EQ(slot<no_argument_call>(source, 1)(source), 2);  // the object is whole: add_ref
+  CHECK_EQ(slot<no_argument_call>(source, 0)(source), 1);
   CHECK_EQ(slot<no_argument_call>(source, 0)(source), 0);
 }
 

@@ -16,6 +16,7 @@ struct paths {
   std::string module;  // foo_lyricsource_melodara.dll
   std::string shared;  // the stand-in shared.dll
   std::string site;    // the bundled offline site
+  std::string msvc_panel;  // the lyrics panel built for the player's ABI
 };
 
 // The stand-in's accessors, found by name as the module's own lookups are.

@@ -1,6 +1,6 @@
 // Drives the Windows build of the module under Wine the way the player and the lyrics panel
 // do: through its export and its tables alone. Usage:
-//   wine_module_tests MODULE.dll SHARED.dll SITE_DIRECTORY
+//   wine_module_tests MODULE.dll SHARED.dll SITE_DIRECTORY MSVC_PANEL.dll
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +10,7 @@
 #include "checks.h"
 #include "host/dynamic_library.h"
 #include "image_checks.h"
+#include "msvc_panel.h"
 #include "runner.h"
 
 namespace wine_checks {
@@ -43,12 +44,12 @@ std::vector<std::string> shared_library::history() const {
 int main(int argc, char** argv) {
   using namespace wine_checks;
   if (argc == 3 && std::strcmp(argv[1], kAbortChildFlag) == 0) return run_abort_child(argv[2]);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s MODULE.dll SHARED.dll SITE_DIRECTORY\n", argv[0]);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s MODULE.dll SHARED.dll SITE_DIRECTORY MSVC_PANEL.dll\n", argv[0]);
     return 2;
   }
   try {
-    const paths files{argv[1], argv[2], argv[3]};
+    const paths files{argv[1], argv[2], argv[3], argv[4]};
     // The player's process has shared.dll before it loads any component.
     const shared_library shared(files.shared);
     host::service_registry registry;
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     check_source(run);
     check_fixture_site(run);
     check_termination(run);
+    check_msvc_panel(files.msvc_panel, files.module);
   } catch (const std::exception& error) {
     std::printf("FAILED: the run stopped: %s\n", error.what());
     ++results().failed;

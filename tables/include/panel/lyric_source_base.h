@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "panel/panel.h"
+#include "player/msvc_abi.h"
 #include "player/pfc_string.h"
 #include "player/service_ptr.h"
 
@@ -19,7 +20,22 @@ class lyric_source_base : public service_base {
   // [thread-safe] Replaces `out`, borrowed, with a copy of the source's display name.
   virtual void GetSourceName(pfc::string_base& out) { out.set_text("<UNKNOWN>", 9); }
   // [thread-safe] The source's own fixed identifier, stamped on every item it creates.
+#if MELODARA_BRIDGES_MSVC_ABI
+  // The player's compiler passes a member's struct result by an address after `this` and gets
+  // the address back; this one would pass the address first. So the slot says it outright, and
+  // the by-value form stays for callers on this side.
+  virtual GUID* GetSourceGuid(GUID* result) {
+    *result = GUID{};
+    return result;
+  }
+  GUID GetSourceGuid() {
+    GUID id;
+    GetSourceGuid(&id);
+    return id;
+  }
+#else
   virtual GUID GetSourceGuid() { return GUID{}; }
+#endif
   // [thread-safe] Called before a search; releases `service`, which carries one reference.
   virtual bool PrepareSearch(std::uintptr_t first, service_base* service, std::uintptr_t third) {
     (void)first;
