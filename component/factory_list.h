@@ -33,7 +33,7 @@ template <typename T>
 class service_factory_t : public service_factory_base_t<typename T::interface_type> {
  public:
   void create_instance(service_ptr_t<service_base>& out) override {
-    platform::table_operation([&] {
+    platform::TableOperation([&] {
       auto* instance = new (std::nothrow) service_impl_t<T>();
       if (instance == nullptr) throw pfc::exception_bad_alloc();
       out.copy(instance);

@@ -14,6 +14,6 @@ inline player_api* registered_player_api = nullptr;
 
 // The module's file name, written by set_module_path [load]; empty until then. Read by the
 // version record, from any thread.
-pfc::string8& module_file_name() noexcept;
+pfc::string8& ModuleFileName() noexcept;
 
 }  // namespace melodara

@@ -28,13 +28,13 @@ void AddResultItem(const item_context& context, std::int32_t synced, const std::
                    const std::string& title, std::string_view path, std::string_view page) {
   pfc::string8 address;
   SetSiteAddress(address, path, page);
-  lyric_result_item* item = platform::call_out([&] { return context.list.NewItem(); });
-  platform::call_out([&] { item->SetSynced(synced); });
-  platform::call_out([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
-  platform::call_out([&] {
+  lyric_result_item* item = platform::CallOut([&] { return context.list.NewItem(); });
+  platform::CallOut([&] { item->SetSynced(synced); });
+  platform::CallOut([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
+  platform::CallOut([&] {
     item->SetSource(address.get_text(), address.get_text(), context.source_guid, web_source_kind);
   });
-  platform::call_out([&] { item->SetExtra(no_extra); });
+  platform::CallOut([&] { item->SetExtra(no_extra); });
 }
 
 // A row fits when the user asked for every song, or when either title contains the other:

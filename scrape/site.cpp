@@ -21,7 +21,7 @@ void SetSiteAddress(pfc::string_base& out, std::string_view path, std::string_vi
 
 std::string_view DownloadSitePage(lyric_source_host& host, const char* address, pfc::string8& page) {
   static constexpr char kUserAgent[] = "Mozilla Firefox";
-  platform::call_out([&] { host.DownloadPage(page, kUserAgent, address); });
+  platform::CallOut([&] { host.DownloadPage(page, kUserAgent, address); });
   return page.get_text();
 }
 

@@ -39,7 +39,7 @@ struct marker_candidates {
 
   // The first start among the set bits of `candidates` (starts at `base`) where the whole
   // marker lies, or kNotFound.
-  std::size_t Verify(std::size_t base, unsigned candidates) const noexcept {
+  std::size_t verify(std::size_t base, unsigned candidates) const noexcept {
     while (candidates != 0) {
 #if defined(_MSC_VER) && !defined(__clang__)
       unsigned long bit;
@@ -68,7 +68,7 @@ std::size_t ScanBlocks16(const marker_candidates& scan, std::size_t& at) noexcep
     const auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
     if (candidates != 0) {
-      const std::size_t found = scan.Verify(at, candidates);
+      const std::size_t found = scan.verify(at, candidates);
       if (found != kNotFound) return found;
     }
   }
@@ -87,7 +87,7 @@ __attribute__((target("avx2"))) std::size_t ScanBlocks32(const marker_candidates
     const auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(
         _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts))));
     if (candidates != 0) {
-      const std::size_t found = scan.Verify(at, candidates);
+      const std::size_t found = scan.verify(at, candidates);
       if (found != kNotFound) return found;
     }
   }

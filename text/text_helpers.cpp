@@ -129,9 +129,9 @@ namespace {
 // Where the replacement walk writes its result. Into the text's own buffer, behind the
 // position it reads from, when no replacement is longer than what it replaces: nothing is
 // allocated and every byte moves once.
-class InPlaceOutput {
+class in_place_output {
  public:
-  explicit InPlaceOutput(char* buffer) noexcept : buffer_(buffer) {}
+  explicit in_place_output(char* buffer) noexcept : buffer_(buffer) {}
   void append(std::string_view bytes) noexcept {
     if (bytes.empty()) return;  // an empty view may hold no pointer at all
     std::memmove(buffer_ + size_, bytes.data(), bytes.size());
@@ -145,9 +145,9 @@ class InPlaceOutput {
 };
 
 // Into a new string otherwise, and when the search or the replacement views into the text.
-class AsideOutput {
+class aside_output {
  public:
-  explicit AsideOutput(std::size_t room) { result_.reserve(room); }
+  explicit aside_output(std::size_t room) { result_.reserve(room); }
   void append(std::string_view bytes) { result_.append(bytes); }
   std::string& result() noexcept { return result_; }
 
@@ -208,7 +208,7 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
       ReachBackLengths(search, replacement, searched_from);
   if (replacement.size() <= search.size() && !ViewsInto(search, text) &&
       !ViewsInto(replacement, text)) {
-    InPlaceOutput output(text.data() + from);
+    in_place_output output(text.data() + from);
     ReplaceOccurrences(changed, search, replacement, searched_from, occurrence, reach_back_lengths,
                        output);
     text.resize(from + output.size());
@@ -216,7 +216,7 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
   }
   // Built aside, so that the text keeps its place while it is read, no byte of it is moved
   // once per occurrence, and a failed allocation leaves it as it was.
-  AsideOutput output(text.size());
+  aside_output output(text.size());
   output.append(std::string_view(text).substr(0, from));
   ReplaceOccurrences(changed, search, replacement, searched_from, occurrence, reach_back_lengths,
                      output);
