@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
+#include "host/message_text.h"
 #include "host/site_address.h"
 
 namespace host {
@@ -25,6 +28,8 @@ void initialise_curl_once() {
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 // Where a transfer's bytes go: into one buffer of the fetcher's own, so that the page
 // reaches the caller's string in a single call at the end.
@@ -47,7 +52,37 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
   return bytes;
 }
 
+// What the answer's header lines showed, for messages about an answer that went wrong.
+struct header_sink {
+  std::size_t bytes = 0;
+  std::size_t limit = 0;
+  bool too_large = false;
+  bool complete = false;     // the blank line after a final answer's header arrived
+  long interim_status = 0;   // the last 1xx status line, if one came
+};
+
+std::size_t count_header(char* data, std::size_t size, std::size_t count, void* sink_address) {
+  auto& sink = *static_cast<header_sink*>(sink_address);
+  const std::string_view line(data, size * count);
+  sink.bytes += line.size();
+  if (sink.bytes > sink.limit) {
+    sink.too_large = true;
+    return 0;
+  }
+  if (starts_with(line, "HTTP/")) {
+    sink.complete = false;
+    const std::size_t space = line.find(' ');
+    if (space != std::string_view::npos && line.size() > space + 3 && line[space + 1] == '1') {
+      sink.interim_status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    }
+  } else if (line == "\r\n" || line == "\n") {
+    sink.complete = true;
+  }
+  return line.size();
+}
+
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+std::string kilobytes(std::size_t bytes) { return std::to_string(bytes / 1024) + " kB"; }
 
 // Reports the end of a page on every way out of `fetch`.
 class page_scope {
@@ -64,6 +99,28 @@ class page_scope {
  private:
   download_observer* observer_;
 };
+
+// The address that a redirect from `from` to `location` leads to, when it may be followed:
+// on the scheme, host and port of `home`, with no credentials to send along.
+std::string checked_redirect(const std::string& from, const std::string& location, const web_origin& home) {
+  const std::string redirected = shortened(from) + ": redirected to ";
+  const followable_address target = followable(location);
+  if (target.address.empty()) throw download_error(redirected + shortened(location) + ", which is " + target.problem);
+  if (has_user_info(target.address)) {
+    throw download_error(redirected + shortened(without_user_info(target.address)) +
+                         " with a user name or password, which are not sent anywhere");
+  }
+  const web_origin there = *origin_of(target.address);
+  const std::string shown = redirected + shortened(target.address);
+  if (there.host != home.host) throw download_error(shown + ", off the site's host " + home.host);
+  if (there.scheme != home.scheme) {
+    throw download_error(shown + ", which changes the scheme from " + home.scheme + " to " + there.scheme);
+  }
+  if (there.port != home.port) {
+    throw download_error(shown + ", which changes the port from " + home.port + " to " + there.port);
+  }
+  return target.address;
+}
 
 // The request headers that make a request conditional on the kept copy's validators.
 class header_list {
@@ -107,14 +164,30 @@ struct http_fetcher::response {
   page_validators validators;
 };
 
+// When the requests for a page must be done, and what set that time, for the message.
+struct http_fetcher::deadline {
+  steady_clock::time_point at;
+  std::string allowance;  // "the 5 s allowed for a page"
+};
+
 http_fetcher::http_fetcher(http_limits limits, download_observer* observer)
-    : limits_(limits), observer_(observer) {
+    : limits_(std::move(limits)), observer_(observer) {
   initialise_curl_once();
   handle_ = std::make_unique<easy_handle>();
   if (handle_->curl == nullptr) throw download_error("cannot start a libcurl transfer");
 }
 
 http_fetcher::~http_fetcher() = default;
+
+http_fetcher::deadline http_fetcher::page_deadline() const {
+  deadline page{steady_clock::now() + limits_.total_timeout,
+                "the " + seconds_text(limits_.total_timeout) + " allowed for a page"};
+  const std::optional<time_budget>& command = limits_.command_budget;
+  if (command && command->deadline() < page.at) {
+    return {command->deadline(), "the " + seconds_text(command->allowed()) + " allowed for the whole command"};
+  }
+  return page;
+}
 
 std::optional<std::string> http_fetcher::fetch(const std::string& address, const std::string& user_agent) {
   fetched_page page = fetch_unless_unchanged(address, user_agent, {});
@@ -125,12 +198,12 @@ std::optional<std::string> http_fetcher::fetch(const std::string& address, const
 fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, const std::string& user_agent,
                                                   const page_validators& known) {
   const std::optional<web_origin> home = origin_of(address);
-  if (!home) throw download_error(address + ": not an http or https address");
+  if (!home) throw download_error(shortened(address) + ": not an http or https address");
   const page_scope scope(observer_, address);
-  const steady_clock::time_point deadline = steady_clock::now() + limits_.total_timeout;
+  const deadline cut = page_deadline();
   std::string current = address;
   for (std::size_t redirects = 0;; ++redirects) {
-    response answer = request_with_retry(current, user_agent, known, deadline);
+    response answer = request_with_retry(current, user_agent, known, cut);
     if (answer.status == 404) return {};
     if (answer.status == 304 && !known.empty()) {
       return {fetched_page::state::unchanged, {}, std::move(answer.validators)};
@@ -139,51 +212,47 @@ fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, co
       return {fetched_page::state::fetched, std::move(answer.body), std::move(answer.validators)};
     }
     const std::string status = std::to_string(answer.status);
-    if (!is_redirect(answer.status)) throw download_error(current + ": the server answered with HTTP status " + status);
-    if (answer.location.empty()) throw download_error(current + ": redirect (HTTP " + status + ") without a target");
+    if (!is_redirect(answer.status)) {
+      throw download_error(shortened(current) + ": the server answered with HTTP status " + status);
+    }
+    if (answer.location.empty()) {
+      throw download_error(shortened(current) + ": redirect (HTTP " + status + ") without a target");
+    }
     if (redirects == limits_.max_redirects) {
-      throw download_error(address + ": more than " + std::to_string(limits_.max_redirects) + " redirects");
+      throw download_error(shortened(address) + ": more than " + std::to_string(limits_.max_redirects) + " redirects");
     }
-    const std::optional<web_origin> target = origin_of(answer.location);
-    if (!target) {
-      throw download_error(current + ": redirected to " + answer.location + ", which is not an http or https address");
-    }
-    if (target->host != home->host) {
-      throw download_error(current + ": redirected to " + answer.location + ", off the site's host " + home->host);
-    }
-    current = answer.location;
+    current = checked_redirect(current, answer.location, *home);
   }
 }
 
 http_fetcher::response http_fetcher::request_with_retry(const std::string& address, const std::string& user_agent,
-                                                        const page_validators& known,
-                                                        steady_clock::time_point deadline) {
-  response first = request_once(address, user_agent, known, deadline);
+                                                        const page_validators& known, const deadline& cut) {
+  response first = request_once(address, user_agent, known, cut);
   if (first.status < 500 || first.status > 599) return first;
   std::this_thread::sleep_for(kRetryPause);
-  response second = request_once(address, user_agent, known, deadline);
+  response second = request_once(address, user_agent, known, cut);
   if (second.status < 500 || second.status > 599) return second;
-  throw download_error(address + ": server error (HTTP " + std::to_string(first.status) + ", then HTTP " +
+  throw download_error(shortened(address) + ": server error (HTTP " + std::to_string(first.status) + ", then HTTP " +
                        std::to_string(second.status) + " when asked again)");
 }
 
 http_fetcher::response http_fetcher::request_once(const std::string& address, const std::string& user_agent,
-                                                  const page_validators& known, steady_clock::time_point deadline) {
-  const auto remaining = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-  if (remaining.count() <= 0) {
-    throw download_error(address + ": no answer within the time allowed for the page (" +
-                         std::to_string(limits_.total_timeout.count()) + " ms)");
-  }
+                                                  const page_validators& known, const deadline& cut) {
+  const auto remaining = std::chrono::duration_cast<milliseconds>(cut.at - steady_clock::now());
+  if (remaining.count() <= 0) throw download_error(shortened(address) + ": no whole answer within " + cut.allowance);
   CURL* curl = handle_->curl;
   curl_easy_reset(curl);
   page_sink sink;
   sink.limit = limits_.max_page_bytes;
   sink.observer = observer_;
+  header_sink headers;
+  headers.limit = limits_.max_header_bytes;
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Redirects are followed here rather than by libcurl, which could not hold them to the host.
+  // Redirects are followed here rather than by libcurl, which could not hold them to the
+  // scheme, host and port.
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect_timeout.count()));
@@ -193,21 +262,42 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, count_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headers);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   const header_list conditions(known);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, conditions.get());
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  if (sink.too_large) throw download_error(address + ": the page is larger than " + megabytes(sink.limit));
-  if (result != CURLE_OK) {
-    throw download_error(address + ": " + (error[0] != '\0' ? error : curl_easy_strerror(result)));
+  const std::string failed = shortened(address) + ": ";
+  if (sink.too_large) throw download_error(failed + "the page is larger than " + megabytes(sink.limit));
+  // libcurl reports a single header line beyond its own limit as running out of memory.
+  if (headers.too_large || (result == CURLE_OUT_OF_MEMORY && !headers.complete)) {
+    throw download_error(failed + "the answer's header is larger than " + kilobytes(headers.limit));
   }
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    const bool connecting = starts_with(error, "Connection timed out") || starts_with(error, "Resolving timed out");
+    if (connecting && limits_.connect_timeout < remaining) {
+      throw download_error(failed + "could not connect within " + seconds_text(limits_.connect_timeout));
+    }
+    throw download_error(failed + "no whole answer within " + cut.allowance);
+  }
+  // An answer without a status line is what libcurl calls HTTP/0.9.
+  if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY) {
+    std::string after;
+    if (headers.interim_status != 0) after = " after an interim HTTP " + std::to_string(headers.interim_status);
+    throw download_error(failed + "the server's answer is not HTTP (no valid status line" + after + ")");
+  }
+  if (result != CURLE_OK) throw download_error(failed + (error[0] != '\0' ? error : curl_easy_strerror(result)));
   response answer;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   char* location = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
     answer.location = location;
+  } else {
+    // A target that libcurl could not make absolute: kept as sent, for the message.
+    answer.location = header_value(curl, "Location");
   }
   answer.validators.etag = header_value(curl, "ETag");
   answer.validators.last_modified = header_value(curl, "Last-Modified");

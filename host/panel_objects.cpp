@@ -1,6 +1,9 @@
 #include "host/panel_objects.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace host {
 
@@ -74,8 +77,23 @@ void result_item::GetSource(pfc::string_base& first, pfc::string_base& second) {
   second.set_text(second_source.c_str(), second_source.size());
 }
 
+std::size_t result_list::remove_repeats() {
+  std::set<std::pair<std::string, std::int32_t>> seen;
+  const std::size_t before = items_.size();
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&seen](const std::unique_ptr<result_item>& item) {
+                                return !seen.emplace(item->second_source, item->synced).second;
+                              }),
+               items_.end());
+  return before - items_.size();
+}
+
 lyric_result_item* result_list::NewItem() {
   if (faults_ != nullptr) faults_->count("NewItem");
+  if (items_.size() >= item_limit_) {
+    throw too_many_results("the search found more than " + std::to_string(item_limit_) +
+                           " results, the most that one list keeps");
+  }
   items_.push_back(std::make_unique<result_item>(faults_));
   return items_.back().get();
 }

@@ -41,6 +41,19 @@ parsed_url parse_web_address(const std::string& address) {
 
 std::string default_port(const std::string& scheme) { return scheme == "https" ? "443" : "80"; }
 
+// The parsed address, spaces allowed and percent-encoded on the way out; nothing with the
+// parser's reason when it is no address at all.
+parsed_url parse_leniently(const std::string& address, std::string& problem) {
+  parsed_url url(curl_url());
+  if (!url) throw std::bad_alloc();
+  const CURLUcode parsed = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE);
+  if (parsed != CURLUE_OK) {
+    problem = std::string("not a valid address (") + curl_url_strerror(parsed) + ")";
+    return nullptr;
+  }
+  return url;
+}
+
 }  // namespace
 
 std::optional<web_origin> origin_of(const std::string& address) {
@@ -69,6 +82,34 @@ std::string with_origin(const std::string& address, const web_origin& origin) {
   // query keeps the exact encoding that the component chose.
   const std::size_t rest = address.find_first_of("/?#", scheme_end + 3);
   return to_string(origin) + (rest == std::string::npos ? std::string() : address.substr(rest));
+}
+
+followable_address followable(const std::string& location) {
+  followable_address checked;
+  const parsed_url url = parse_leniently(location, checked.problem);
+  if (!url) return checked;
+  const std::optional<std::string> encoded = part_of(url.get(), CURLUPART_URL);
+  if (!encoded || !origin_of(*encoded)) {
+    checked.problem = "not an http or https address";
+    return checked;
+  }
+  checked.address = *encoded;
+  return checked;
+}
+
+bool has_user_info(const std::string& address) {
+  std::string problem;
+  const parsed_url url = parse_leniently(address, problem);
+  return url && (part_of(url.get(), CURLUPART_USER) || part_of(url.get(), CURLUPART_PASSWORD));
+}
+
+std::string without_user_info(const std::string& address) {
+  std::string problem;
+  const parsed_url url = parse_leniently(address, problem);
+  if (!url) return address;
+  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+  return part_of(url.get(), CURLUPART_URL).value_or(address);
 }
 
 std::string to_string(const web_origin& origin) {

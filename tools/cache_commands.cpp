@@ -10,11 +10,12 @@
 #include "tools/cache_location.h"
 #include "tools/exit_status.h"
 #include "tools/json_report.h"
+#include "tools/standard_output.h"
 
 namespace lookup {
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print(const std::string& text) { write_standard_output(text); }
 
 std::string pages_word(std::int64_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 

@@ -2,13 +2,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "host/message_text.h"
 #include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
-#include "tools/one_line.h"
+#include "tools/standard_output.h"
+#include "tools/terminal_text.h"
 
 namespace lookup {
 namespace {
@@ -19,6 +24,9 @@ constexpr char kDescription[] =
 constexpr char kFooter[] =
     "Pages come from the bundled offline site unless --site or --online says otherwise.\n"
     "Exit status: 0 found, 1 nothing found, 2 usage error, 3 download or site error.";
+
+// The most pages that --max-pages allows: far more than any search of the site needs.
+constexpr unsigned long long kMostPages = 100000;
 
 // Seconds as a person writes them ("10", "0.5"), above zero and at most a day.
 const CLI::Validator kSeconds(
@@ -31,43 +39,83 @@ const CLI::Validator kSeconds(
         used = 0;
       }
       if (used != text.size() || !(seconds > 0 && seconds <= 86400)) {
-        return "expected seconds above 0 and at most 86400, got " + text;
+        return "expected seconds above 0 and at most 86400, got " + host::shortened(text);
       }
       return {};
     },
     "");
 
-// A result number as the table counts them, from 1.
-const CLI::Validator kResultNumber(
-    [](std::string& text) -> std::string {
-      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-          text.find_first_not_of('0') == std::string::npos) {
-        return "expected a result number from 1 on, got " + text;
-      }
-      return {};
-    },
-    "");
+// A whole number from 1 to `most`, written in decimal digits alone.
+CLI::Validator counting_number(unsigned long long most, const std::string& what) {
+  return CLI::Validator(
+      [most, what](std::string& text) -> std::string {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        errno = 0;
+        const unsigned long long value = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
+        if (!digits || errno == ERANGE || value == 0 || value > most) {
+          return "expected " + what + " from 1 to " + std::to_string(most) + ", got " + host::shortened(text);
+        }
+        return {};
+      },
+      "");
+}
+
+// Text that may not be empty: a file name, a folder or an address.
+CLI::Validator not_empty(const std::string& what) {
+  return CLI::Validator(
+      [what](std::string& text) -> std::string { return text.empty() ? "expected " + what + ", got nothing" : ""; },
+      "");
+}
 
 void add_page_options(CLI::App& app, options& chosen) {
   CLI::Option* site = app.add_option("--site", chosen.site,
-                                     "Another copy of the site: a directory laid out as the bundled one, or "
-                                     "a mirror's base address (http://HOST:PORT) that serves the site's paths");
+                                     "Another copy of the site: a folder laid out as the bundled one, or "
+                                     "a mirror's base address (http://HOST:PORT) that serves the site's paths")
+                          ->check(not_empty("a folder or an address"));
   site->type_name("DIR|URL");
   CLI::Option* online = app.add_flag("--online", chosen.online, "Fetch pages from the site itself, over HTTPS");
   site->excludes(online);
-  app.add_option("--module", chosen.module_path, "The component module to load")->type_name("FILE");
+  app.add_option("--module", chosen.module_path, "The component module to load")
+      ->type_name("FILE")
+      ->check(not_empty("a file name"));
   app.add_option("--connect-timeout", chosen.connect_timeout_seconds, "Seconds allowed to connect (default 10)")
       ->check(kSeconds)
       ->type_name("SECONDS");
   app.add_option("--timeout", chosen.timeout_seconds, "Seconds allowed for each page (default 30)")
       ->check(kSeconds)
       ->type_name("SECONDS");
+  app.add_option("--time-limit", chosen.time_limit_seconds,
+                 "Seconds allowed for the whole command, every page included (default 120)")
+      ->check(kSeconds)
+      ->type_name("SECONDS");
+  app.add_option("--max-pages", chosen.max_pages, "Pages that one command may fetch (default 50)")
+      ->check(counting_number(kMostPages, "a number of pages"))
+      ->type_name("N");
 }
 
 void add_output_options(CLI::App& command, options& chosen) {
-  command.add_option("-o,--output", chosen.output_file,
-                     "Write the lyric to FILE instead of printing it (karaoke with [ar:], [al:], [ti:] tags)")
-      ->type_name("FILE");
+  command
+      .add_option("-o,--output", chosen.output_file,
+                  "Write the lyric to FILE instead of printing it (karaoke with [ar:], [al:], [ti:] tags)")
+      ->type_name("FILE")
+      ->check(not_empty("a file name"));
+}
+
+// What a command line holds that no option or argument takes, in the order given.
+std::string unexpected(const std::vector<std::string>& extras) {
+  for (const std::string& extra : extras) {
+    if (extra.size() > 1 && extra[0] == '-') return "unknown option " + host::shortened(extra);
+  }
+  std::string listed;
+  for (const std::string& extra : extras) listed += " " + host::shortened(extra);
+  return (extras.size() == 1 ? "unexpected argument:" : "unexpected arguments:") + listed;
+}
+
+parsed_command_line usage_error_of(const std::string& message) {
+  std::fprintf(stderr, "melodara: %s (see melodara --help)\n", message_line(message).c_str());
+  parsed_command_line parsed;
+  parsed.exit_status = kUsageError;
+  return parsed;
 }
 
 }  // namespace
@@ -96,33 +144,44 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   CLI::Option* plain_flag = get->add_flag("--plain", plain, "Only text results");
   synced_flag->excludes(plain_flag);
   get->add_option("--pick", chosen.pick, "Take the Nth result of the kind asked (default 1)")
-      ->check(kResultNumber)
+      ->check(counting_number(kMostPages * 1000, "a result number"))
       ->type_name("N");
   add_output_options(*get, chosen);
 
   CLI::App* load = app.add_subcommand("load", "Load the lyric at one result address");
   load->add_option("ADDRESS", chosen.address, "A result's address, or its path on the site")->required();
   bool load_synced = false;
-  load->add_flag("--synced", load_synced, "The address is a karaoke (timed) result");
+  load->add_flag("--synced", load_synced,
+                 "Insist that the address is a karaoke (timed) one; the address tells the kind either way");
+  load->add_option("--artist", chosen.tag_artist, "The artist, for the [ar:] tag and the JSON")->type_name("TEXT");
+  load->add_option("--album", chosen.tag_album, "The album, for the [al:] tag and the JSON")->type_name("TEXT");
+  load->add_option("--title", chosen.tag_title, "The title, for the [ti:] tag and the JSON")->type_name("TEXT");
   add_output_options(*load, chosen);
 
   const cache_command_line cache = add_cache_command(app);
 
-  for (CLI::App* command : {search, get, load}) command->fallthrough();
+  for (CLI::App* command : {search, get, load, cache.cache, cache.stats, cache.clear}) {
+    command->fallthrough();
+    command->allow_extras();  // reported below, in the order given
+  }
+  app.allow_extras();
   app.require_subcommand(0, 1);
 
-  parsed_command_line parsed;
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    parsed.exit_status = app.exit(help);
-    return parsed;
+  } catch (const CLI::CallForHelp&) {
+    write_standard_output(app.help());
+    return {};
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "melodara: %s (see melodara --help)\n", one_line(error.what()).c_str());
-    parsed.exit_status = kUsageError;
-    return parsed;
+    // An unknown option also shifts the arguments after it ("search -x y" lacks a TITLE):
+    // the unknown option is the error to name.
+    if (!app.remaining().empty()) return usage_error_of(unexpected(app.remaining()));
+    return usage_error_of(error.what());
   }
+  if (!app.remaining().empty()) return usage_error_of(unexpected(app.remaining()));
 
+  const bool has_command = search->parsed() || get->parsed() || load->parsed() || cache.cache->parsed();
+  if (version && has_command) return usage_error_of("--version takes no command");
   if (version) {
     chosen.what = command::version;
   } else if (search->parsed()) {
@@ -133,14 +192,13 @@ parsed_command_line parse_command_line(int argc, char** argv) {
     if (plain) chosen.kind = wanted_kind::text;
   } else if (load->parsed()) {
     chosen.what = command::load;
-    chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::text;
+    chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::karaoke_if_any;
   } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
     chosen.what = *cache_action;
   } else {
-    std::fprintf(stderr, "melodara: name a command: search, get, load or cache (see melodara --help)\n");
-    parsed.exit_status = kUsageError;
-    return parsed;
+    return usage_error_of("name a command: search, get, load or cache");
   }
+  parsed_command_line parsed;
   parsed.run = std::move(chosen);
   return parsed;
 }

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "host/message_text.h"
 #include "panel/source_errors.h"
 #include "tools/cache_commands.h"
 #include "tools/exit_status.h"
@@ -15,52 +17,97 @@
 #include "tools/lookup_host.h"
 #include "tools/lyric_file.h"
 #include "tools/lyrics_panel.h"
-#include "tools/one_line.h"
 #include "tools/progress_line.h"
 #include "tools/result_choice.h"
 #include "tools/result_table.h"
+#include "tools/safe_file.h"
+#include "tools/signals.h"
+#include "tools/standard_output.h"
+#include "tools/terminal_text.h"
 
 namespace lookup {
 namespace {
 
-void say(const std::string& message) { std::fprintf(stderr, "melodara: %s\n", one_line(message).c_str()); }
+void say(const std::string& message) { std::fprintf(stderr, "melodara: %s\n", message_line(message).c_str()); }
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+bool output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
-// The lyric exactly as the component handed it over; at a terminal, a line end after it
-// where it has none, so that the shell's prompt starts on a line of its own.
-void print_lyric(const std::string& lyric) {
-  print(lyric);
-  if (::isatty(STDOUT_FILENO) && !lyric.empty() && lyric.back() != '\n') print("\n");
+// Text for a person: at a terminal, with what the terminal would act on escaped.
+void print_text(const std::string& text) {
+  write_standard_output(output_is_terminal() ? escaped_for_terminal(text) : text);
 }
 
-std::string track_of(const options& chosen) { return "\"" + chosen.artist + "\" \"" + chosen.title + "\""; }
+// The lyric exactly as the component handed it over; at a terminal, escaped, and with a
+// line end after it where it has none, so that the shell's prompt starts on a line of its own.
+void print_lyric(const std::string& lyric) {
+  print_text(lyric);
+  if (output_is_terminal() && !lyric.empty() && lyric.back() != '\n') write_standard_output("\n");
+}
+
+std::string track_of(const options& chosen) {
+  return "\"" + host::shortened(chosen.artist) + "\" \"" + host::shortened(chosen.title) + "\"";
+}
 
 const char* kind_word(wanted_kind kind) { return kind == wanted_kind::karaoke ? "karaoke" : "text"; }
+
+// What a search found, and why it stopped early when it did.
+struct search_outcome {
+  std::unique_ptr<host::result_list> results = std::make_unique<host::result_list>();
+  std::optional<std::string> cut_short;
+};
+
+// Runs the search; an error of a page after some results were found keeps them and is said
+// on stderr as a warning. Raises when nothing was found because of an error, or because a
+// server had no search page at all.
+search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
+  search_outcome outcome;
+  outcome.results->set_item_limit(pages.limits().max_results);
+  try {
+    panel.search(chosen.artist, chosen.title, *outcome.results);
+  } catch (const unreadable_page_error& error) {
+    outcome.cut_short = pages.unreadable_page(error);
+  } catch (const std::exception& error) {
+    outcome.cut_short = error.what();
+  }
+  outcome.results->remove_repeats();
+  if (outcome.results->items().empty()) {
+    if (outcome.cut_short) throw std::runtime_error(*outcome.cut_short);
+    if (const std::optional<std::string> missing = pages.missing_site()) throw std::runtime_error(*missing);
+  }
+  if (outcome.cut_short) say("warning: " + *outcome.cut_short + "; the results found before it are shown");
+  return outcome;
+}
+
+// The command's JSON so far: the track, the results and, when the search stopped early, why.
+json search_report(const options& chosen, const search_outcome& outcome) {
+  json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", results_json(*outcome.results)}};
+  if (outcome.cut_short) report["warning"] = *outcome.cut_short;
+  return report;
+}
 
 int run_version(lyrics_panel& panel, const options& chosen) {
   const version_record record = panel.version();
   if (chosen.json) {
-    print(json_text({{"file_name", record.file_name},
-                     {"name", record.name},
-                     {"version", record.version},
-                     {"about", record.about}}));
+    write_standard_output(json_text({{"file_name", record.file_name},
+                                     {"name", record.name},
+                                     {"version", record.version},
+                                     {"about", record.about}}));
   } else {
-    print("File name: " + record.file_name + "\nName:      " + record.name + "\nVersion:   " + record.version +
-          "\nAbout:\n" + record.about);
-    if (record.about.empty() || record.about.back() != '\n') print("\n");
+    print_text("File name: " + record.file_name + "\nName:      " + record.name + "\nVersion:   " + record.version +
+               "\nAbout:\n" + record.about);
+    if (record.about.empty() || record.about.back() != '\n') write_standard_output("\n");
   }
   return kFound;
 }
 
-int run_search(lyrics_panel& panel, const options& chosen) {
-  const auto results = panel.search(chosen.artist, chosen.title);
+int run_search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
+  const search_outcome outcome = search(panel, pages, chosen);
   if (chosen.json) {
-    print(json_text({{"artist", chosen.artist}, {"title", chosen.title}, {"results", results_json(*results)}}));
-  } else if (!results->items().empty()) {
-    print(results_table(*results));
+    write_standard_output(json_text(search_report(chosen, outcome)));
+  } else if (!outcome.results->items().empty()) {
+    write_standard_output(results_table(*outcome.results, output_is_terminal()));
   }
-  if (results->items().empty()) {
+  if (outcome.results->items().empty()) {
     say("nothing found for " + track_of(chosen));
     return kNothingFound;
   }
@@ -74,7 +121,7 @@ int deliver_lyric(const host::result_item& item, std::optional<std::size_t> numb
   if (chosen.json) {
     report["lyric"] = lyric_json(item, number);
     if (chosen.output_file) report["file"] = *chosen.output_file;
-    print(json_text(report));
+    write_standard_output(json_text(report));
   } else if (!chosen.output_file) {
     print_lyric(*item.lyric);
   }
@@ -83,7 +130,8 @@ int deliver_lyric(const host::result_item& item, std::optional<std::size_t> numb
 
 // Reports that nothing could be loaded: the JSON so far with a null lyric, and `why`.
 int report_no_lyric(const options& chosen, json report, const std::string& why) {
-  if (chosen.json) print(json_text(report));
+  report["lyric"] = nullptr;
+  if (chosen.json) write_standard_output(json_text(report));
   say(why);
   return kNothingFound;
 }
@@ -97,51 +145,70 @@ std::string why_none_picked(const host::result_list& results, wanted_kind kind, 
          " for " + track_of(chosen) + ", no number " + std::to_string(chosen.pick);
 }
 
-bool load_into(lyrics_panel& panel, host::result_item& item) { return panel.load(item) && item.lyric.has_value(); }
+// Loads the lyric of `item`; when there is none, why not, for the message.
+std::optional<std::string> why_not_loaded(lyrics_panel& panel, lookup_host& pages, host::result_item& item) {
+  if (panel.load(item) && item.lyric.has_value()) return std::nullopt;
+  std::string why = "no lyric at " + host::shortened(item.second_source);
+  if (const std::optional<std::string> missing = pages.why_missing()) why += ": " + *missing;
+  return why;
+}
 
-int run_get(lyrics_panel& panel, const options& chosen) {
-  const auto results = panel.search(chosen.artist, chosen.title);
-  json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", results_json(*results)},
-                 {"lyric", nullptr}};
-  const wanted_kind kind = settled_kind(*results, chosen.kind);
-  const std::optional<chosen_result> choice = pick_result(*results, kind, chosen.pick);
-  if (!choice) return report_no_lyric(chosen, report, why_none_picked(*results, kind, chosen));
-  if (!load_into(panel, *choice->item)) {
-    return report_no_lyric(chosen, report, "no lyric at " + choice->item->second_source);
+int run_get(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
+  const search_outcome outcome = search(panel, pages, chosen);
+  const host::result_list& results = *outcome.results;
+  const json report = search_report(chosen, outcome);
+  const wanted_kind kind = settled_kind(results, chosen.kind);
+  const std::optional<chosen_result> choice = pick_result(results, kind, chosen.pick);
+  if (!choice) return report_no_lyric(chosen, report, why_none_picked(results, kind, chosen));
+  if (const std::optional<std::string> why = why_not_loaded(panel, pages, *choice->item)) {
+    return report_no_lyric(chosen, report, *why);
   }
   return deliver_lyric(*choice->item, choice->number, chosen, report);
 }
 
-int run_load(lyrics_panel& panel, const options& chosen) {
+int run_load(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   // A path alone is taken as a page of the site, as the search table's addresses are.
   const std::string address = chosen.address.rfind('/', 0) == 0 ? kSiteBaseUrl + chosen.address : chosen.address;
-  const auto item = panel.item_for(address, chosen.kind == wanted_kind::karaoke);
-  json report = {{"address", address}, {"lyric", nullptr}};
-  if (!load_into(panel, *item)) return report_no_lyric(chosen, report, "no lyric at " + address);
+  // The component reads a page as karaoke exactly where its address says so.
+  const bool karaoke = address.find("/karaoke/") != std::string::npos;
+  if (chosen.kind == wanted_kind::karaoke && !karaoke) {
+    throw usage_error("--synced: " + host::shortened(address) +
+                      " is no karaoke address; a page is read as karaoke only where its address holds /karaoke/");
+  }
+  const auto item = panel.item_for(address, karaoke, chosen.tag_artist, chosen.tag_album, chosen.tag_title);
+  const json report = {{"address", address}};
+  if (const std::optional<std::string> why = why_not_loaded(panel, pages, *item)) {
+    return report_no_lyric(chosen, report, *why);
+  }
   return deliver_lyric(*item, std::nullopt, chosen, report);
+}
+
+// The panel with the module loaded. The module installs its own handler for the stopping
+// signals as it loads; ours take over again at once, and a signal meanwhile waits for them.
+std::unique_ptr<lyrics_panel> loaded_panel(const options& chosen) {
+  const held_signals held;
+  auto panel = std::make_unique<lyrics_panel>(chosen.module_path.value_or(default_module_path()));
+  install_signal_handlers();
+  return panel;
 }
 
 }  // namespace
 
 int run_command(const options& chosen) {
   if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) return run_cache_command(chosen);
-  const std::string module_path = chosen.module_path.value_or(default_module_path());
-  if (chosen.what == command::version) {
-    lyrics_panel panel(module_path);
-    return run_version(panel, chosen);
-  }
+  if (chosen.what == command::version) return run_version(*loaded_panel(chosen), chosen);
   std::optional<progress_line> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
   lookup_host pages(chosen, progress ? &*progress : nullptr);
-  lyrics_panel panel(module_path);  // after `pages`, so that the source lets go of it first
-  panel.bind(pages);
+  // After `pages`, so that the source lets go of it first.
+  const std::unique_ptr<lyrics_panel> panel = loaded_panel(chosen);
+  panel->bind(pages);
   try {
-    if (chosen.what == command::search) return run_search(panel, chosen);
-    if (chosen.what == command::get) return run_get(panel, chosen);
-    return run_load(panel, chosen);
+    if (chosen.what == command::search) return run_search(*panel, pages, chosen);
+    if (chosen.what == command::get) return run_get(*panel, pages, chosen);
+    return run_load(*panel, pages, chosen);
   } catch (const unreadable_page_error& error) {
-    throw std::runtime_error(pages.last_address() + ": the page is not laid out as the site's pages are (" +
-                             error.what() + ")");
+    throw std::runtime_error(pages.unreadable_page(error));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/message_text.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
 #include "tools/cache_location.h"
@@ -12,41 +13,65 @@
 namespace lookup {
 namespace {
 
-bool names_a_web_address(const std::string& site) {
-  return site.rfind("http://", 0) == 0 || site.rfind("https://", 0) == 0;
-}
-
 std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
 }
 
-host::http_limits limits_from(const options& chosen) {
+host::http_limits limits_from(const options& chosen, const host::time_budget& budget) {
   host::http_limits limits;
   limits.connect_timeout = from_seconds(chosen.connect_timeout_seconds);
   limits.total_timeout = from_seconds(chosen.timeout_seconds);
+  limits.command_budget = budget;
   return limits;
+}
+
+// The scheme of a --site that names one ("HTTP://…" gives "http"); empty for a folder.
+std::string scheme_of(const std::string& site) {
+  const std::size_t end = site.find("://");
+  if (end == std::string::npos || end == 0) return {};
+  std::string scheme = site.substr(0, end);
+  for (char& c : scheme) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return scheme;
 }
 
 }  // namespace
 
 lookup_host::lookup_host(const options& chosen, host::download_observer* observer) {
+  const host::time_budget budget(from_seconds(chosen.time_limit_seconds));
+  const std::string scheme = scheme_of(chosen.site);
   if (chosen.online) {
-    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen), observer, open_cache(chosen));
-  } else if (names_a_web_address(chosen.site)) {
+    web_.emplace(kSiteBaseUrl, kSiteBaseUrl, limits_from(chosen, budget), observer, open_cache(chosen));
+  } else if (!scheme.empty()) {
+    if (scheme != "http" && scheme != "https") {
+      throw usage_error("--site " + host::shortened(chosen.site) + ": a mirror is reached over http or https, not " +
+                        scheme);
+    }
     if (!host::is_bare_origin(chosen.site)) {
-      throw usage_error("--site " + chosen.site +
+      throw usage_error("--site " + host::shortened(chosen.site) +
                         ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
     }
-    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen), observer, open_cache(chosen));
+    web_.emplace(kSiteBaseUrl, chosen.site, limits_from(chosen, budget), observer, open_cache(chosen));
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
-    directory_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
+    folder_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
   }
+  limits_.max_pages = chosen.max_pages;
+  bounded_.emplace(source(), budget, limits_);
 }
 
 bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
   last_address_ = address;
-  return pages().DownloadPage(out, user_agent, address);
+  last_missing_ = false;
+  const bool first = first_address_.empty();
+  if (first) first_address_ = address;
+  const bool found = bounded_->DownloadPage(out, user_agent, address);
+  last_missing_ = !found;
+  if (first) first_missing_ = !found;
+  return found;
 }
 
 host::page_cache_use lookup_host::open_cache(const options& chosen) {
@@ -54,9 +79,25 @@ host::page_cache_use lookup_host::open_cache(const options& chosen) {
   return {cache_.get(), cache_age_of(chosen)};
 }
 
-lyric_source_host& lookup_host::pages() {
+lyric_source_host& lookup_host::source() {
   if (web_) return *web_;
-  return *directory_;
+  return *folder_;
+}
+
+std::optional<std::string> lookup_host::why_missing() const {
+  if (!last_missing_) return std::nullopt;
+  return web_ ? "the site has no page at this address (HTTP 404)" : "the site's index lists no page at this address";
+}
+
+std::string lookup_host::unreadable_page(const unreadable_page_error& error) const {
+  const std::string page = host::shortened(last_address_) + ": ";
+  if (const std::optional<std::string> missing = why_missing()) return page + *missing;
+  return page + "the page is not laid out as the site's pages are (" + error.what() + ")";
+}
+
+std::optional<std::string> lookup_host::missing_site() const {
+  if (!web_ || !first_missing_) return std::nullopt;
+  return host::shortened(first_address_) + ": no such page (HTTP 404), though the site answers every search";
 }
 
 }  // namespace lookup

@@ -1,40 +1,25 @@
 #include "tools/lyric_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace lookup {
 namespace {
 
-[[noreturn]] void throw_write_error(const std::string& path, int error) {
-  throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
-}
-
-// The permission bits that a file created the usual way would get.
-mode_t ordinary_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-// Writes all of `content` to `fd`; the errno of the first failure, 0 on success.
-int write_all(int fd, const std::string& content) {
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t step = ::write(fd, content.data() + written, content.size() - written);
-    if (step < 0 && errno == EINTR) continue;
-    if (step < 0) return errno;
-    written += static_cast<std::size_t>(step);
+// `value` without the bytes that could end a tag or start a line: C0 controls, DEL, the C1
+// controls U+0080 to U+009F and "]".
+std::string tag_value(std::string_view value) {
+  std::string kept;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const auto c = static_cast<unsigned char>(value[at]);
+    if (c < 0x20 || c == 0x7F || c == ']') continue;
+    if (c == 0xC2 && at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0x80 &&
+        static_cast<unsigned char>(value[at + 1]) <= 0x9F) {
+      ++at;
+      continue;
+    }
+    kept += static_cast<char>(c);
   }
-  return 0;
+  return kept;
 }
 
 }  // namespace
@@ -53,24 +38,10 @@ std::string lyric_file_content(const host::result_item& item) {
   const std::pair<const char*, const std::string*> tags[] = {
       {"ar", &item.artist}, {"al", &item.album}, {"ti", &item.title}};
   for (const auto& [tag, value] : tags) {
-    if (!value->empty()) content.append("[").append(tag).append(":").append(*value).append("]").append(end);
+    const std::string kept = tag_value(*value);
+    if (!kept.empty()) content.append("[").append(tag).append(":").append(kept).append("]").append(end);
   }
   return content + lyric;
-}
-
-void write_whole_file(const std::string& path, const std::string& content) {
-  std::vector<char> temporary(path.begin(), path.end());
-  const char suffix[] = ".partXXXXXX";
-  temporary.insert(temporary.end(), suffix, suffix + sizeof(suffix));
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw_write_error(path, errno);
-  int error = ::fchmod(fd, ordinary_file_mode()) == 0 ? write_all(fd, content) : errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.data(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.data());
-    throw_write_error(path, error);
-  }
 }
 
 }  // namespace lookup

@@ -46,19 +46,19 @@ void lyrics_panel::bind(lyric_source_host& page_host) {
   source_->BindHost(&page_host);
 }
 
-std::unique_ptr<host::result_list> lyrics_panel::search(const std::string& artist, const std::string& title) {
+void lyrics_panel::search(const std::string& artist, const std::string& title, host::result_list& results) {
   source_->PrepareSearch(0, nullptr, 0);
-  auto results = std::make_unique<host::result_list>();
   const lyric_search_request request{nullptr, artist.c_str(), nullptr, title.c_str()};
-  results->add_ref();  // consumed by Search
-  source_->Search(&request, 0, results.get());
-  return results;
+  results.add_ref();  // consumed by Search
+  source_->Search(&request, 0, &results);
 }
 
-std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced) {
+std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& address, bool synced,
+                                                          const std::string& artist, const std::string& album,
+                                                          const std::string& title) {
   auto item = std::make_unique<host::result_item>();
   item->SetSynced(synced ? synced_lyric : unsynced_lyric);
-  item->SetInfo("", "", "");
+  item->SetInfo(artist.c_str(), album.c_str(), title.c_str());
   item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), web_source_kind);
   item->SetExtra(no_extra);
   return item;

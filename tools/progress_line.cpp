@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tools/terminal_text.h"
+
 namespace lookup {
 namespace {
 
@@ -40,7 +42,7 @@ std::size_t terminal_columns(std::FILE* terminal) {
 progress_line::progress_line(std::FILE* terminal) : terminal_(terminal) {}
 
 void progress_line::page_started(const std::string& address) {
-  page_ = page_of(address);
+  page_ = escaped_for_terminal(page_of(address), line_breaks::escape);
   bytes_ = 0;
   draw();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/result_choice.h"
+#include "tools/terminal_text.h"
 
 namespace lookup {
 namespace {
@@ -23,12 +24,15 @@ std::size_t characters_in(const std::string& text) {
 
 }  // namespace
 
-std::string results_table(const host::result_list& results) {
+std::string results_table(const host::result_list& results, bool for_terminal) {
+  const auto cell = [for_terminal](const std::string& text) {
+    return for_terminal ? escaped_for_terminal(text, line_breaks::escape) : text;
+  };
   std::vector<row> rows{{"#", "kind", "artist", "album", "title", "address"}};
   std::size_t number = 0;
   for (const auto& item : results.items()) {
-    rows.push_back({std::to_string(++number), kind_name(*item), item->artist, item->album, item->title,
-                    item->second_source});
+    rows.push_back({std::to_string(++number), kind_name(*item), cell(item->artist), cell(item->album),
+                    cell(item->title), cell(item->second_source)});
   }
   std::array<std::size_t, kColumns> widths{};
   for (const row& line : rows) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -77,7 +79,8 @@ TEST(bundled_site, NothingFoundExitsWithOneAndSaysWhatWasMissing) {
       {{"get", kArtist, kTitle, "--pick", "3"},
        "only 2 karaoke results for \"Milena Řezníčková\" \"Pod lípou\", no number 3"},
       {{"load", "/texty-pisni/milena-reznickova-nic"},
-       "no lyric at https://www.melodara.com/texty-pisni/milena-reznickova-nic"},
+       "no lyric at https://www.melodara.com/texty-pisni/milena-reznickova-nic: the site's index lists no page at "
+       "this address"},
   };
   for (const missing& one : cases) {
     const tool_run run = run_tool(one.arguments);
@@ -117,6 +120,35 @@ TEST(bundled_site, OutputFileThatCannotBeWrittenIsAnErrorAndLeavesNothing) {
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
   EXPECT_EQ(run.err, "melodara: cannot write " + nowhere + ": No such file or directory\n");
   EXPECT_TRUE(scratch.entries().empty());
+}
+
+TEST(bundled_site, OutputFileThroughALinkOrBeyondTheSizeLimit) {
+  const scratch_directory scratch;
+  const std::string target = scratch.file("pod-lipou.txt");
+  const std::string link = scratch.file("current.txt");
+  scratch_directory::write(target, "an older lyric");
+  ASSERT_EQ(::symlink("pod-lipou.txt", link.c_str()), 0);
+
+  const tool_run through_link = run_tool({"get", kArtist, kTitle, "--plain", "-o", link});
+  EXPECT_EQ(through_link.exit_code, 0) << how_it_ended(through_link) << through_link.err;
+  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
+
+  // ulimit -f: a clear error instead of SIGXFSZ, and the file as it was.
+  run_setup limited;
+  limited.file_size_limit = 64;
+  const tool_run too_large = run_tool({"get", kArtist, kTitle, "-o", link}, limited);
+  EXPECT_EQ(too_large.exit_code, 3) << how_it_ended(too_large);
+  EXPECT_EQ(too_large.err, "melodara: cannot write " + link + ": File too large\n");
+  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
+}
+
+TEST(bundled_site, OutputFileThatIsStandardOutputByItsDeviceName) {
+  // A pipe: the link /dev/stdout leads to names no path ("pipe:[…]"), and is written through.
+  const tool_run run = run_tool({"get", kArtist, kTitle, "--plain", "-o", "/dev/stdout"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out, expected::kText);
 }
 
 TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
@@ -203,7 +235,7 @@ TEST(bundled_site, VersionPrintsTheComponentsOwnRecord) {
 TEST(bundled_site, SiteOrModuleThatCannotBeUsedExitsWithThree) {
   const tool_run no_site = run_tool({"search", kArtist, kTitle, "--site", "/nonexistent/site"});
   EXPECT_EQ(no_site.exit_code, 3) << how_it_ended(no_site);
-  EXPECT_EQ(no_site.err, "melodara: cannot read /nonexistent/site/index.tsv\n");
+  EXPECT_EQ(no_site.err, "melodara: cannot read /nonexistent/site: No such file or directory\n");
 
   const tool_run no_module = run_tool({"search", kArtist, kTitle, "--module", "/nonexistent/module.so"});
   EXPECT_EQ(no_module.exit_code, 3) << how_it_ended(no_module);
@@ -225,4 +257,53 @@ TEST(bundled_site, APageTheComponentCannotReadIsNamedInTheError) {
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run) << run.err;
   EXPECT_EQ(run.err, "melodara: https://www.melodara.com/interpreti/milena-reznickova: the page is not laid out as "
                      "the site's pages are (invalid string position)\n");
+}
+
+TEST(bundled_site, UsageErrorsSayWhatIsWrong) {
+  struct misuse {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const misuse misuses[] = {
+      {{"get", kArtist, kTitle, "one", "two", "three"}, "unexpected arguments: one two three"},
+      {{"search", "-x", "y"}, "unknown option -x"},
+      {{"get", kArtist, kTitle, "--pick", "99999999999999999999999"},
+       "--pick: expected a result number from 1 to 100000000, got 99999999999999999999999"},
+      {{"search", kArtist, kTitle, "--max-pages", "0"},
+       "--max-pages: expected a number of pages from 1 to 100000, got 0"},
+      {{"search", kArtist, kTitle, "--site", "ftp://example.com"},
+       "--site ftp://example.com: a mirror is reached over http or https, not ftp"},
+      {{"search", kArtist, kTitle, "--site", ""}, "--site: expected a folder or an address, got nothing"},
+      {{"get", kArtist, kTitle, "-o", ""}, "--output: expected a file name, got nothing"},
+      {{"--version", "search", kArtist, kTitle}, "--version takes no command"},
+      {{"load", "/texty-pisni/milena-reznickova-pod-lipou", "--synced"},
+       "--synced: https://www.melodara.com/texty-pisni/milena-reznickova-pod-lipou is no karaoke address; a page is "
+       "read as karaoke only where its address holds /karaoke/"},
+  };
+  for (const misuse& one : misuses) {
+    const tool_run run = run_tool(one.arguments);
+    EXPECT_EQ(run.exit_code, 2) << one.message << ": " << how_it_ended(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "melodara: " + one.message + " (see melodara --help)\n");
+  }
+}
+
+TEST(bundled_site, LoadTakesTheKindFromTheAddressAndTagsFromTheOptions) {
+  const scratch_directory scratch;
+  const std::string file = scratch.file("pod-lipou.lrc");
+  const tool_run run = run_tool({"load", "/karaoke/milena-reznickova-pod-lipou", "--json", "-o", file, "--artist",
+                                 kArtist, "--album", "Řeka v nás", "--title", kTitle});
+  ASSERT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  const json loaded = json::parse(run.out);
+  EXPECT_EQ(loaded["lyric"]["kind"], "karaoke");
+  EXPECT_EQ(loaded["lyric"]["artist"], kArtist);
+  EXPECT_EQ(scratch_directory::read(file),
+            std::string("[ar:Milena Řezníčková]\r\n[al:Řeka v nás]\r\n[ti:Pod lípou]\r\n") + expected::kKaraoke);
+}
+
+TEST(bundled_site, LongTextsAreCutInMessages) {
+  const std::string long_artist(100000, 'a');
+  const tool_run run = run_tool({"get", long_artist, "x"});
+  EXPECT_EQ(run.exit_code, 1) << how_it_ended(run);
+  EXPECT_EQ(run.err, "melodara: nothing found for \"" + std::string(200, 'a') + "… (100000 bytes)\" \"x\"\n");
 }

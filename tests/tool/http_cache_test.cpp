@@ -213,7 +213,7 @@ TEST_F(http_cache, AYoungPageStandsForTheSiteAndAnOldOneTheSiteLostIsDropped) {
   age_pages(8);
   const tool_run old = run_cached({"load", address});
   EXPECT_EQ(old.exit_code, 1) << how_it_ended(old) << old.err;
-  EXPECT_EQ(old.err, "melodara: no lyric at " + address + "\n");
+  EXPECT_EQ(old.err, "melodara: no lyric at " + address + ": the site has no page at this address (HTTP 404)\n");
   const std::vector<served_request> asked = requests_since(before);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].if_none_match, "\"old\"");

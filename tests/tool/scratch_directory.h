@@ -28,9 +28,12 @@ class scratch_directory {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
   // The names of everything in the directory.
-  std::set<std::string> entries() const {
+  std::set<std::string> entries() const { return entries_of(path_.string()); }
+
+  // The names of everything in the folder at `path`.
+  static std::set<std::string> entries_of(const std::string& path) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.insert(entry.path().filename().string());
     return names;
   }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -101,7 +102,8 @@ site_server::site_server(const std::string& site_directory, const self_signed_ce
       number = requests_.size();
       requests_.push_back({request.target, request.get_header_value("User-Agent"),
                            request.get_header_value("Accept-Encoding"), request.get_header_value("If-None-Match"),
-                           request.get_header_value("If-Modified-Since"), 0});
+                           request.get_header_value("If-Modified-Since"), 0,
+                           request.get_header_value("Authorization")});
     }
     answer(request, response);
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -137,8 +139,27 @@ std::size_t site_server::hits(const std::string& target) const {
 
 std::string site_server::page(const std::string& target) const { return read_file(files_.at(target)); }
 
+void site_server::serve(const std::string& target, const std::string& content, std::chrono::milliseconds delay) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  made_up_[target] = made_up_page{content, delay};
+}
+
 void site_server::answer(const httplib::Request& request, httplib::Response& response) {
   const std::string& target = request.target;
+  std::optional<made_up_page> made_up;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = made_up_.find(target);
+    if (found != made_up_.end()) made_up = found->second;
+  }
+  if (made_up) {
+    const auto until = std::chrono::steady_clock::now() + made_up->delay;
+    while (std::chrono::steady_clock::now() < until && !stopping_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    response.set_content(made_up->content, kHtmlType);
+    return;
+  }
   using namespace test_pages;
   if (target == kRedirectSameHost) {
     response.set_redirect(kTextPage, 302);
@@ -146,6 +167,18 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
     response.set_redirect("http://localhost:" + std::to_string(port_) + kTextPage, 302);
   } else if (target == kRedirectLoop) {
     response.set_redirect(kRedirectLoop, 301);
+  } else if (target == kRedirectOtherPort) {
+    response.set_redirect("http://127.0.0.1:" + std::to_string(port_ == 65535 ? 1 : port_ + 1) + kTextPage, 302);
+  } else if (target == kRedirectOtherScheme) {
+    response.set_redirect("https://127.0.0.1:" + std::to_string(port_) + kTextPage, 302);
+  } else if (target == kRedirectWithUser) {
+    response.set_redirect("http://user:secret@127.0.0.1:" + std::to_string(port_) + kTextPage, 302);
+  } else if (target == kRedirectBadPort) {
+    response.set_redirect("http://127.0.0.1:99999/texty-pisni/x", 302);
+  } else if (target == kRedirectWithSpace) {
+    response.set_redirect("http://127.0.0.1:" + std::to_string(port_) + "/texty-pisni/with space", 302);
+  } else if (target == kSpacedPage) {
+    response.set_content(page(kTextPage), kHtmlType);
   } else if (target == kGzip) {
     response.set_header("Content-Encoding", "gzip");
     response.set_content(gzip(page(kKaraokePage)), kUntouchedType);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,12 @@ namespace test_pages {
 inline constexpr char kRedirectSameHost[] = "/texty-pisni/redirect-same-host";      // -> the text page below
 inline constexpr char kRedirectOtherHost[] = "/texty-pisni/redirect-other-host";    // -> the same page on "localhost"
 inline constexpr char kRedirectLoop[] = "/texty-pisni/redirect-loop";              // -> itself, forever
+inline constexpr char kRedirectOtherPort[] = "/texty-pisni/redirect-other-port";    // -> the text page on another port
+inline constexpr char kRedirectOtherScheme[] = "/texty-pisni/redirect-other-scheme";  // -> the text page over https
+inline constexpr char kRedirectWithUser[] = "/texty-pisni/redirect-with-user";      // -> user:secret@ this server
+inline constexpr char kRedirectBadPort[] = "/texty-pisni/redirect-bad-port";        // -> port 99999
+inline constexpr char kRedirectWithSpace[] = "/texty-pisni/redirect-with-space";    // -> a target with a raw space
+inline constexpr char kSpacedPage[] = "/texty-pisni/with%20space";                   // where that one arrives
 inline constexpr char kGzip[] = "/karaoke/gzip";                                    // the karaoke page below, gzip-encoded
 inline constexpr char kSlow[] = "/texty-pisni/slow";                                // answers after 5 s
 inline constexpr char kUnavailable[] = "/texty-pisni/unavailable";                  // always 503
@@ -43,6 +50,7 @@ struct served_request {
   std::string if_none_match;
   std::string if_modified_since;
   int status = 0;  // as answered
+  std::string authorization;
 };
 
 class self_signed_certificate;
@@ -62,11 +70,22 @@ class site_server {
   // How many requests asked for `target`.
   std::size_t hits(const std::string& target) const;
 
+  // Serves `content` at `target` (path and query, as the tool sends it) from now on, after
+  // `delay`: pages made up by a test.
+  void serve(const std::string& target, const std::string& content,
+             std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+
  private:
   void answer(const httplib::Request& request, httplib::Response& response);
   std::string page(const std::string& target) const;
 
+  struct made_up_page {
+    std::string content;
+    std::chrono::milliseconds delay;
+  };
+
   std::map<std::string, std::string> files_;  // target -> file of the offline site
+  std::map<std::string, made_up_page> made_up_;
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
   int port_ = -1;

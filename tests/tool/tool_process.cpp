@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +67,11 @@ void make_pipe(int ends[2]) {
 }  // namespace
 
 tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& setup) {
-  std::vector<std::string> words{MELODARA_TOOL};
+  return run_program(MELODARA_TOOL, arguments, setup);
+}
+
+tool_run run_program(const std::string& program, const std::vector<std::string>& arguments, const run_setup& setup) {
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = pointers_to(words);
   variables changes = setup.environment;
@@ -79,7 +85,20 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
 
   int out[2];
   int err[2];
-  make_pipe(out);
+  if (setup.output == output_to::terminal) {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = 200;
+    size.ws_row = 24;
+    if (::openpty(&out[0], &out[1], nullptr, &raw, &size) != 0) throw std::runtime_error("openpty failed");
+  } else {
+    make_pipe(out);
+  }
+  if (setup.output == output_to::gone_reader) {
+    ::close(out[0]);
+    out[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // read as an empty output
+  }
   if (setup.stderr_on_terminal) {
     winsize size{};
     size.ws_col = 200;
@@ -93,10 +112,26 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    // The test's own dispositions (the test server ignores SIGPIPE) are not the child's.
+    for (const int reset : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(reset, SIG_DFL);
+    for (const int ignored : setup.ignored_signals) ::signal(ignored, SIG_IGN);
+    const rlimit no_core{0, 0};  // a run ended by SIGABRT leaves no core file in the build
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (setup.file_size_limit >= 0) {
+      const rlim_t bytes = static_cast<rlim_t>(setup.file_size_limit);
+      const rlimit file_size{bytes, bytes};
+      ::setrlimit(RLIMIT_FSIZE, &file_size);
+    }
     const int no_input = ::open("/dev/null", O_RDONLY);
     ::dup2(no_input, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    if (setup.output == output_to::full_device) {
+      ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
+    } else if (setup.output == output_to::closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(out[1], STDOUT_FILENO);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -107,13 +142,20 @@ tool_run run_tool(const std::vector<std::string>& arguments, const run_setup& se
   const auto deadline = started + setup.limit;
   bool out_open = true;
   bool err_open = true;
+  bool signal_due = setup.signal != 0;
   while ((out_open || err_open) && !run.hung) {
+    const auto now = std::chrono::steady_clock::now();
+    if (signal_due && now - started >= setup.signal_after && run.out.find(setup.signal_when_out) != std::string::npos) {
+      ::kill(child, setup.signal);
+      signal_due = false;
+    }
     pollfd watched[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0) {
       run.hung = true;
       break;
     }
+    if (signal_due) left = std::min(left, std::chrono::milliseconds(10));
     if (::poll(watched, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
     if (out_open && watched[0].revents != 0) out_open = drain(out[0], run.out);
     if (err_open && watched[1].revents != 0) err_open = drain(err[0], run.err);

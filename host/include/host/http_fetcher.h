@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/page_limits.h"
+#include "host/time_budget.h"
+
 namespace host {
 
 struct http_limits {
@@ -17,9 +20,14 @@ struct http_limits {
   // it takes, redirects and the retry included.
   std::chrono::milliseconds connect_timeout{10'000};
   std::chrono::milliseconds total_timeout{30'000};
+  // The time left to the whole command, when it has a limit: no request runs past it.
+  std::optional<time_budget> command_budget;
   std::size_t max_redirects = 5;
   // A page beyond this many bytes (as received, after decompression) is abandoned.
-  std::size_t max_page_bytes = std::size_t{64} * 1024 * 1024;
+  std::size_t max_page_bytes = kMaxPageBytes;
+  // An answer whose header lines add up to more is abandoned (libcurl itself refuses a
+  // single line of more than 100 kB).
+  std::size_t max_header_bytes = std::size_t{100} * 1024;
 };
 
 // A page that could not be had. The message names the address and the cause, in one line:
@@ -70,8 +78,10 @@ class http_fetcher {
 
   // The body of the page at `address` (an http or https address), fetched with `user_agent`,
   // decompressed when the server compressed it; nothing when the server answers 404.
-  // Redirects to another host, or to a scheme other than http and https, are refused. A 5xx
-  // answer is asked again once. Raises download_error for every other failure.
+  // A redirect is followed only to the same scheme, host and port, and never to an address
+  // with a user name or password in it. A 5xx answer is asked again once. Raises
+  // download_error for every other failure, with a message that names the address and says
+  // what went wrong ("no whole answer within the 5 s allowed for a page").
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
   // As `fetch`, asking the server to answer 304 (`unchanged`, no body) when the page still
@@ -83,10 +93,13 @@ class http_fetcher {
  private:
   struct easy_handle;
   struct response;
+  struct deadline;
   response request_once(const std::string& address, const std::string& user_agent, const page_validators& known,
-                        std::chrono::steady_clock::time_point deadline);
+                        const deadline& cut);
   response request_with_retry(const std::string& address, const std::string& user_agent, const page_validators& known,
-                              std::chrono::steady_clock::time_point deadline);
+                              const deadline& cut);
+  // The nearer of the page's own deadline, starting now, and the command's.
+  deadline page_deadline() const;
 
   http_limits limits_;
   download_observer* observer_;

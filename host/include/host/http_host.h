@@ -27,8 +27,9 @@ class http_host : public counted<lyric_source_host> {
   void reserved_slot_3() override {}
   void reserved_slot_4() override {}
   // Fills `out` in one call with the whole page; leaves it empty for a page that the server
-  // does not have (404). An address that is neither on the site nor on the mirror is refused
-  // with a download_error and never fetched; download errors pass to the caller unchanged.
+  // does not have (404). An address that is neither on the site nor on the mirror, or that is
+  // no well-formed address, is refused with a download_error and never fetched; download
+  // errors pass to the caller unchanged.
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
  private:

@@ -29,6 +29,13 @@ class panel_fault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A result list that holds all the items it may: "the search found more than 100000 results,
+// the most that one list keeps".
+class too_many_results : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Makes the panel's objects fail on purpose, to see what the component does when the panel
 // raises in the middle of its work. Every call made on a host, list or item that shares the
 // plan is numbered from 1; the call numbered `fail_at` raises panel_fault("panel fault at call
@@ -115,12 +122,20 @@ class result_list : public counted<lyric_result_list> {
 
   // The items handed out, in order; they stay valid as long as the list.
   const std::deque<std::unique_ptr<result_item>>& items() const noexcept { return items_; }
+  // Drops every item that repeats an earlier one, the same address of the same kind (synced
+  // flag), keeping the first in its place: the site may list an artist or a song twice.
+  // Call once the component is done with the list. Returns how many went.
+  std::size_t remove_repeats();
   // Numbers every NewItem, and every operation of the items made after it, in `faults`.
   void set_faults(call_faults* faults) noexcept { faults_ = faults; }
+  // Makes NewItem raise too_many_results once the list holds `most` items, so that a site
+  // that lists an artist over and over cannot fill memory; the items before stay.
+  void set_item_limit(std::size_t most) noexcept { item_limit_ = most; }
 
  private:
   std::deque<std::unique_ptr<result_item>> items_;
   call_faults* faults_ = nullptr;
+  std::size_t item_limit_ = static_cast<std::size_t>(-1);
 };
 
 // An action service that remembers the values it was run with.

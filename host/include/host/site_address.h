@@ -40,6 +40,27 @@ struct web_origin {
 // Raises std::invalid_argument when `address` is not an absolute http or https address.
 [[nodiscard]] std::string with_origin(const std::string& address, const web_origin& origin);
 
+// A redirect's target as it may be followed: the absolute address that a request sends for it
+// (spaces and other bytes that an address may not hold percent-encoded, as browsers send
+// them), or, when it is no absolute http or https address, why not.
+//
+//   followable("http://127.0.0.1:8080/a b").address == "http://127.0.0.1:8080/a%20b"
+//   followable("http://127.0.0.1:99999/").problem
+//       == "not a valid address (Port number was not a decimal number between 0 and 65535)"
+//   followable("ftp://example.com/").problem == "not an http or https address"
+struct followable_address {
+  std::string address;  // empty when it cannot be followed
+  std::string problem;  // empty when it can
+};
+[[nodiscard]] followable_address followable(const std::string& location);
+
+// True when `address` names a user or a password ("http://user:secret@host/"), which a
+// request would send to the server.
+[[nodiscard]] bool has_user_info(const std::string& address);
+
+// `address` with no user name or password, to name it in a message without its secret.
+[[nodiscard]] std::string without_user_info(const std::string& address);
+
 // "scheme://host" with ":port" only where it is not the scheme's default.
 [[nodiscard]] std::string to_string(const web_origin& origin);
 

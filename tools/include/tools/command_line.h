@@ -17,6 +17,8 @@ struct options {
   std::string artist;
   std::string title;
   std::string address;         // for `load`
+  // The tags that `load` gives its lyric, for JSON and for the .lrc file.
+  std::string tag_artist, tag_album, tag_title;
   wanted_kind kind = wanted_kind::karaoke_if_any;
   std::size_t pick = 1;        // the 1-based number among the results of that kind
   std::optional<std::string> output_file;
@@ -28,7 +30,9 @@ struct options {
   std::string site;
   bool online = false;
   double connect_timeout_seconds = 10;
-  double timeout_seconds = 30;
+  double timeout_seconds = 30;        // for each page
+  double time_limit_seconds = 120;    // for the whole command
+  std::size_t max_pages = 50;         // fetched by the whole command
   // Where pages fetched over HTTP are kept between runs: `cache_file` when named, else the
   // default file; nowhere with `no_cache`. Kept pages older than `cache_days` are checked
   // with the site before they are used.

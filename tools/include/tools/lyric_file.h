@@ -18,13 +18,11 @@ namespace lookup {
 
 // What the file for `item` holds: for a karaoke item, an [ar:], [al:] and [ti:] line for the
 // item's artist, album and title (each only when it is not empty), in the lyric's own line
-// end, then the lyric text; for a text item the lyric text alone. Texts are not changed.
+// end, then the lyric text; for a text item the lyric text alone. The lyric is not changed;
+// a tag's value loses its CR, LF, "]" and other control characters, so that a text from a
+// page can neither end its tag early nor add lines of its own.
+//
+//   the album "X]\r\n[offset:-60000]" gives the line "[al:X[offset:-60000]"
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
-
-// Replaces the file at `path` with `content`, all or nothing: the bytes go to a new file
-// beside it, which takes the place of `path` only once they are all written. On failure no
-// new file is left and an old one at `path` stays as it was. Raises std::runtime_error
-// naming the path and the system's reason.
-void write_whole_file(const std::string& path, const std::string& content);
 
 }  // namespace lookup

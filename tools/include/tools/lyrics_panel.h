@@ -35,13 +35,16 @@ class lyrics_panel {
   // host is bound find nothing.
   void bind(lyric_source_host& page_host);
 
-  // The items that the source adds for the track, in the order it adds them. Errors of the
-  // host and of the component pass unchanged.
-  [[nodiscard]] std::unique_ptr<host::result_list> search(const std::string& artist, const std::string& title);
+  // Adds to `results` the items that the source finds for the track, in the order it adds
+  // them. Errors of the host and of the component pass unchanged; the items added before
+  // one stay in `results`.
+  void search(const std::string& artist, const std::string& title, host::result_list& results);
 
   // An item for one result address, as the panel keeps it: the address stored twice, marked
-  // as karaoke or text by `synced`.
-  [[nodiscard]] std::unique_ptr<host::result_item> item_for(const std::string& address, bool synced);
+  // as karaoke or text by `synced`, with the artist, album and title given.
+  [[nodiscard]] std::unique_ptr<host::result_item> item_for(const std::string& address, bool synced,
+                                                            const std::string& artist, const std::string& album,
+                                                            const std::string& title);
 
   // Gives `item` its lyric text; false when the source finds none.
   bool load(host::result_item& item);

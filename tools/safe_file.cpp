@@ -1,0 +1,317 @@
+#include "tools/safe_file.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <utility>
+
+#include "tools/signals.h"
+
+namespace lookup {
+namespace {
+
+// As many symbolic links as the kernel itself follows in one path.
+constexpr int kMaxLinks = 40;
+constexpr char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 6;
+// What a temporary name adds to the target's name: a "." before it, a "." and the random part after it.
+constexpr std::size_t kTemporaryExtraBytes = 2 + kRandomLength;
+constexpr int kCreateAttempts = 100;
+
+[[noreturn]] void fail(const std::string& path, const std::string& reason) {
+  throw file_write_error("cannot write " + path + ": " + reason);
+}
+
+[[noreturn]] void fail_with(const std::string& path, int error) { fail(path, std::strerror(error)); }
+
+// A file descriptor, closed when it goes.
+class descriptor {
+ public:
+  explicit descriptor(int fd) noexcept : fd_(fd) {}
+  ~descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+
+  int get() const noexcept { return fd_; }
+  bool is_open() const noexcept { return fd_ >= 0; }
+  // Closes now, so that a failure of the close (a delayed write error) is seen; the errno of
+  // that failure, or 0.
+  int close_now() noexcept {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The text of the symbolic link at `path`; nothing when it cannot be read (errno says why).
+std::optional<std::string> link_text(const std::string& path) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < text.size()) {
+      text.resize(static_cast<std::size_t>(length));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// The path that `path` names once its last part is no longer a symbolic link. Only the last
+// part needs following: the system resolves the folders on the way. A part that cannot be
+// examined is returned as it is, for the writing step to report.
+std::string followed_links(const std::string& path) {
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    if (links == kMaxLinks) fail_with(path, ELOOP);
+    const std::optional<std::string> target = link_text(current);
+    if (!target) fail_with(path, errno);
+    current = target->rfind('/', 0) == 0 ? *target : folder_of(current) + "/" + *target;
+  }
+}
+
+// The permission bits that a file created the usual way gets.
+mode_t ordinary_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// Writes all of `content` to `fd` from `offset` on; the errno of the first failure, or 0.
+int write_all(int fd, std::string_view content, off_t offset = -1) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const char* from = content.data() + written;
+    const std::size_t left = content.size() - written;
+    const ssize_t step = offset < 0 ? ::write(fd, from, left)
+                                    : ::pwrite(fd, from, left, offset + static_cast<off_t>(written));
+    if (step < 0 && errno == EINTR) continue;
+    if (step < 0) return errno;
+    written += static_cast<std::size_t>(step);
+  }
+  return 0;
+}
+
+// `name` cut to at most `bytes` bytes, at the start of a UTF-8 sequence, so that a cut name
+// still reads as text.
+std::string cut_name(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+std::string random_letters() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kRandomLetters) - 2);
+  std::string letters;
+  for (std::size_t i = 0; i < kRandomLength; ++i) letters += kRandomLetters[pick(generator)];
+  return letters;
+}
+
+// The longest file name that the folder open as `folder` takes.
+std::size_t longest_name(int folder) {
+  const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// A new hidden file beside the target, registered so that a signal removes it, and removed
+// when the object ends unless it was renamed over the target.
+class temporary_file {
+ public:
+  temporary_file(int folder, const std::string& target_name, const std::string& shown_path) : folder_(folder) {
+    const std::size_t longest = std::min<std::size_t>(longest_name(folder), NAME_MAX);
+    const std::string stem =
+        longest > kTemporaryExtraBytes ? cut_name(target_name, longest - kTemporaryExtraBytes) : std::string();
+    const held_signals held;  // no signal between creating the file and registering it
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+      name_ = "." + stem + "." + random_letters();
+      registration_.emplace(folder, name_.c_str());
+      const int fd = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd >= 0) {
+        file_.emplace(fd);
+        return;
+      }
+      const int error = errno;
+      registration_.reset();
+      if (error != EEXIST) fail_with(shown_path, error);
+    }
+    fail_with(shown_path, EEXIST);
+  }
+  ~temporary_file() {
+    if (!renamed_) ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+
+  int fd() const noexcept { return file_->get(); }
+  // Closes the file; the errno of a failure, or 0.
+  int close_now() noexcept { return file_->close_now(); }
+
+  // Puts the file in the place of `target_name`; the errno of a failure, or 0.
+  int rename_over(const std::string& target_name) noexcept {
+    if (::renameat(folder_, name_.c_str(), folder_, target_name.c_str()) != 0) return errno;
+    renamed_ = true;
+    return 0;
+  }
+
+ private:
+  int folder_;
+  std::string name_;
+  std::optional<removed_on_signal> registration_;
+  std::optional<descriptor> file_;
+  bool renamed_ = false;
+};
+
+// Keeps the old file's owner and permission bits, or gives a new file the usual ones.
+int take_over_ownership(int fd, const struct stat* old) {
+  if (old == nullptr) return ::fchmod(fd, ordinary_file_mode()) == 0 ? 0 : errno;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return errno;
+  // Only root may give a file away; anyone else's file becomes theirs, as an editor's would.
+  if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0 &&
+      errno != EPERM) {
+    return errno;
+  }
+  // After the owner, which clears the set-user-ID and set-group-ID bits.
+  return ::fchmod(fd, old->st_mode & 07777) == 0 ? 0 : errno;
+}
+
+void replace_atomically(int folder, const std::string& name, std::string_view content, const struct stat* old,
+                        const std::string& shown_path) {
+  temporary_file temporary(folder, name, shown_path);
+  int error = take_over_ownership(temporary.fd(), old);
+  if (error == 0) error = write_all(temporary.fd(), content);
+  if (error == 0 && ::fsync(temporary.fd()) != 0) error = errno;
+  const int close_error = temporary.close_now();
+  if (error == 0) error = close_error;
+  if (error == 0) error = temporary.rename_over(name);
+  if (error != 0) fail_with(shown_path, error);
+  // The rename is only as lasting as the folder's own entry; a file system that cannot flush
+  // a folder says EINVAL, and the file is in place either way.
+  if (::fsync(folder) != 0 && errno != EINVAL) fail_with(shown_path, errno);
+}
+
+void rewrite_in_place(int folder, const std::string& name, std::string_view content, const struct stat& old,
+                      const std::string& shown_path) {
+  descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+  if (!file.is_open()) fail_with(shown_path, errno);
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) fail_with(shown_path, errno);
+  if (opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) fail(shown_path, "it changed while being written");
+  if (!content.empty()) {
+    const int reserved = ::posix_fallocate(file.get(), 0, static_cast<off_t>(content.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) fail_with(shown_path, reserved);
+  }
+  int error = 0;
+  {
+    const held_signals held;  // the bytes change as a whole, or a signal waits for them
+    error = write_all(file.get(), content, 0);
+    if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) error = errno;
+  }
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  const int close_error = file.close_now();
+  if (error == 0) error = close_error;
+  if (error != 0) fail_with(shown_path, error);
+}
+
+// `path` names a device or a FIFO: it is opened by that path, so that the system follows
+// its links, /dev/stdout's to a pipe ("pipe:[…]", no path at all) included.
+void write_through(const std::string& path, std::string_view content, const std::string& shown_path) {
+  // Not blocking in open: a FIFO without a reader fails with ENXIO instead of waiting forever.
+  descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.is_open()) {
+    const int error = errno;
+    if (error == ENXIO) fail(shown_path, "no process reads from it");
+    fail_with(shown_path, error);
+  }
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) fail_with(shown_path, errno);
+  if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode)) fail(shown_path, "it changed while being written");
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail_with(shown_path, errno);
+  int error = write_all(file.get(), content);
+  const int close_error = file.close_now();
+  if (error == 0) error = close_error;
+  if (error != 0) fail_with(shown_path, error);
+}
+
+// What is no regular file is written through or refused, never replaced.
+void write_to_special(const std::string& path, mode_t mode, std::string_view content, const std::string& shown_path) {
+  switch (mode & S_IFMT) {
+    case S_IFCHR:
+    case S_IFIFO:
+      write_through(path, content, shown_path);
+      return;
+    case S_IFDIR:
+      fail_with(shown_path, EISDIR);
+    case S_IFSOCK:
+      fail(shown_path, "it is a socket, not a file");
+    case S_IFBLK:
+      fail(shown_path, "it is a block device; a disk is not overwritten");
+    default:
+      fail(shown_path, "it changed while being written");
+  }
+}
+
+}  // namespace
+
+void write_whole_file(const std::string& path, std::string_view content) {
+  if (path.empty()) throw std::invalid_argument("no file name given");
+  // Where the path leads, as the system follows it: a device or a FIFO is written through
+  // the path itself, which may lead there by a link that names no path (/dev/stdout).
+  struct stat final_target {};
+  if (::stat(path.c_str(), &final_target) == 0 && !S_ISREG(final_target.st_mode)) {
+    write_to_special(path, final_target.st_mode, content, path);
+    return;
+  }
+  // A regular file, or none yet: replaced in the folder where it is, links followed.
+  const std::string target = followed_links(path);
+  const std::string name = name_of(target);
+  if (name.empty() || name == "." || name == "..") fail_with(path, EISDIR);
+  const descriptor folder(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.is_open()) fail_with(path, errno);
+
+  struct stat existing {};
+  if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) fail_with(path, errno);
+    replace_atomically(folder.get(), name, content, nullptr, path);
+  } else if (!S_ISREG(existing.st_mode)) {
+    write_to_special(target, existing.st_mode, content, path);
+  } else {
+    if (::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) fail_with(path, errno);
+    if (existing.st_nlink > 1) {
+      rewrite_in_place(folder.get(), name, content, existing, path);
+    } else {
+      replace_atomically(folder.get(), name, content, &existing, path);
+    }
+  }
+}
+
+}  // namespace lookup
