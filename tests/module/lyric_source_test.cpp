@@ -6,6 +6,7 @@
 #include "host/panel_objects.h"
 #include "module_fixture.h"
 #include "player/service_exceptions.h"
+#include "tests/support/recording_action.h"
 #include "uCallStackTracker.h"
 
 namespace {
@@ -129,14 +130,14 @@ TEST_F(module_test, RunActionNeedsExactlyOneActionService) {
       },
       exception_service_not_found);
 
-  host::recording_action action;
+  support::recording_action action;
   registry.add(action_service::class_guid, [&action](service_ptr_t<service_base>& out) { out.copy(&action); });
   source->RunAction(0xDEADBEEF);
   EXPECT_EQ(action.values, std::vector<std::uint32_t>{0xDEADBEEF});
   EXPECT_EQ(action.count(), 1);
   EXPECT_EQ(action.releases(), 1);
 
-  host::recording_action second;
+  support::recording_action second;
   registry.add(action_service::class_guid, [&second](service_ptr_t<service_base>& out) { out.copy(&second); });
   EXPECT_THROW(
       {
