@@ -255,7 +255,8 @@ void RegisterHelpers() {
         "AppendWithoutTags: \"<b>x</b>\" repeated," + mb, bench::Repeated("<b>x</b>", size), WithoutTags,
         [](const std::string& text) { return ref::StripTagsWalk(text); });
     RegisterReader(
-        "UrlEncode: UTF-8 text," + mb, bench::Repeated("P\xC5\x99\xC3\xAD li\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 ", size),
+        "UrlEncode: UTF-8 text," + mb,
+        bench::Repeated("P\xC5\x99\xC3\xAD li\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 ", size),
         [](const std::string& text) {
           pfc::string8 out;
           melodara::UrlEncode(out, text.c_str());
