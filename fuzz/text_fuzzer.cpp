@@ -1,13 +1,12 @@
 // Every text helper and the query encoder against its literal reference walk, byte for byte,
 // on inputs within the helpers' limits; outside them ReplaceAll must still end.
 //
-// Input: one byte that picks the helper (its value modulo 8) and its options,
-// then the arguments separated by 0x1E.
+// Input: one byte that picks the helper (its value modulo 8) and its options (for FindMarker
+// the block width: the value divided by 8, modulo 3), then the arguments separated by 0x1E.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,18 +97,21 @@ void FuzzFormatHex(std::string_view bytes) {
 }
 
 // The marker search that every scan uses, against the standard library's, from every start,
-// with every block width this machine runs: the narrower ones would otherwise meet only tails.
-void FuzzFindMarker(const std::vector<std::string_view>& pieces) {
+// with the block width `scan` (one this machine lacks runs as the widest it has): the input
+// picks it, so that on an AVX2 machine the narrower blocks meet more than tails.
+void FuzzFindMarker(const std::vector<std::string_view>& pieces, melodara::marker_scan scan) {
   const std::string_view text = pieces[0];
   const std::string_view marker = pieces[1];
-  for (const auto scan : {melodara::marker_scan::bytes, melodara::marker_scan::sse2, melodara::marker_scan::avx2}) {
-    if (scan > melodara::WidestMarkerScan()) break;
-    for (std::size_t from = 0; from <= text.size() + 1; ++from) {
-      fuzz::Check(melodara::FindMarkerWith(scan, text, marker, from) == text.find(marker, from), "FindMarker");
-    }
-    fuzz::Check(melodara::FindMarkerWith(scan, text, marker, std::string_view::npos) == std::string_view::npos,
-                "FindMarker from npos");
+  // The one-byte scan costs a pass over the text per start: it takes the starts near either end
+  // and every 61st between, so that long inputs do not slow the whole run.
+  constexpr std::size_t kEnds = 64;
+  const bool every_start = scan != melodara::marker_scan::bytes;
+  for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+    if (!every_start && from >= kEnds && from + kEnds <= text.size() && from % 61 != 0) continue;
+    fuzz::Check(melodara::FindMarkerWith(scan, text, marker, from) == text.find(marker, from), "FindMarker");
   }
+  fuzz::Check(melodara::FindMarkerWith(scan, text, marker, std::string_view::npos) == std::string_view::npos,
+              "FindMarker from npos");
   fuzz::Check(melodara::FindMarker(text, marker) == text.find(marker), "FindMarker with the widest scan");
 }
 
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FuzzUrlEncode(pieces);
       break;
     case 6:
-      FuzzFindMarker(pieces);
+      FuzzFindMarker(pieces, static_cast<melodara::marker_scan>((selector >> 3) % 3));
       break;
     default:
       FuzzFormatHex(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
