@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/message_text.h"
+#include "panel/source_errors.h"
 #include "tools/cache_commands.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
@@ -63,7 +64,7 @@ search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& ch
   outcome.results->set_item_limit(pages.limits().max_results);
   try {
     panel.search(chosen.artist, chosen.title, *outcome.results);
-  } catch (const std::out_of_range& error) {
+  } catch (const unreadable_page_error& error) {
     outcome.cut_short = pages.unreadable_page(error);
   } catch (const std::exception& error) {
     outcome.cut_short = error.what();
@@ -203,8 +204,7 @@ int run_command(const options& chosen) {
     if (chosen.what == command::search) return run_search(*panel, pages, chosen);
     if (chosen.what == command::get) return run_get(*panel, pages, chosen);
     return run_load(*panel, pages, chosen);
-  } catch (const std::out_of_range& error) {
-    // The component's word for a page that lacks a marker it cannot do without.
+  } catch (const unreadable_page_error& error) {
     throw std::runtime_error(pages.unreadable_page(error));
   }
 }

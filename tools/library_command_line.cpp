@@ -2,25 +2,9 @@
 
 #include <string>
 
+#include "tools/option_checks.h"
+
 namespace lookup {
-namespace {
-
-// A pause as a person writes it ("1", "0.5", "0"): from 0 to a day.
-std::string check_pause(const std::string& text) {
-  std::size_t used = 0;
-  double seconds = -1;
-  try {
-    seconds = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !(seconds >= 0 && seconds <= 86400)) {
-    return "expected seconds from 0 to 86400, got " + text;
-  }
-  return {};
-}
-
-}  // namespace
 
 CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& flags) {
   CLI::App* library = app.add_subcommand(
@@ -47,7 +31,7 @@ CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& fla
   library
       ->add_option("--delay", chosen.delay_seconds,
                    "Seconds between requests to the site (default 1 over HTTP, 0 for a folder site)")
-      ->check(CLI::Validator(check_pause, ""))
+      ->check(number_from(0, 86400, "seconds"))
       ->type_name("SECONDS");
   return library;
 }

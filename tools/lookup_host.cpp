@@ -123,7 +123,7 @@ std::optional<std::string> lookup_host::why_missing() const {
   return web_ ? "the site has no page at this address (HTTP 404)" : "the site's index lists no page at this address";
 }
 
-std::string lookup_host::unreadable_page(const std::out_of_range& error) const {
+std::string lookup_host::unreadable_page(const unreadable_page_error& error) const {
   const std::string page = host::shortened(last_address_) + ": ";
   if (const std::optional<std::string> missing = why_missing()) return page + *missing;
   return page + "the page is not laid out as the site's pages are (" + error.what() + ")";

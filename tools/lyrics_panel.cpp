@@ -7,13 +7,6 @@
 #include "tools/signals.h"
 
 namespace lookup {
-namespace {
-
-// The panel's number for a source whose results are fetched from the web, which it passes
-// with every stored address.
-constexpr std::int32_t kWebSourceKind = 3;
-
-}  // namespace
 
 lyrics_panel::lyrics_panel(const std::string& module_path)
     : module_file_(host::file_name_of(module_path)), module_(module_path, registry_) {
@@ -65,10 +58,10 @@ std::unique_ptr<host::result_item> lyrics_panel::item_for(const std::string& add
                                                           const std::string& artist, const std::string& album,
                                                           const std::string& title) {
   auto item = std::make_unique<host::result_item>();
-  item->SetSynced(synced ? 1 : 0);
+  item->SetSynced(synced ? synced_lyric : unsynced_lyric);
   item->SetInfo(artist.c_str(), album.c_str(), title.c_str());
-  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), kWebSourceKind);
-  item->SetExtra(0);
+  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), web_source_kind);
+  item->SetExtra(no_extra);
   return item;
 }
 

@@ -28,7 +28,7 @@ int title_rank(const std::string& result_title, const std::string& track_title) 
 }
 
 bool is_of_kind(const host::result_item& item, wanted_kind kind) {
-  return (item.synced == 1) == (kind == wanted_kind::karaoke);
+  return (item.synced == synced_lyric) == (kind == wanted_kind::karaoke);
 }
 
 }  // namespace

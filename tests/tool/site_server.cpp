@@ -7,12 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <optional>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -22,14 +20,6 @@ constexpr std::size_t kHugeBytes = std::size_t{80} * 1024 * 1024;
 // 80 MB page cost seconds of compression.
 constexpr char kUntouchedType[] = "application/octet-stream";
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string gzip(const std::string& data) {
   z_stream stream{};
@@ -87,15 +77,9 @@ std::unique_ptr<httplib::Server> make_server(const self_signed_certificate* tls)
 }  // namespace
 
 site_server::site_server(const std::string& site_directory, const self_signed_certificate* tls)
-    : server_(make_server(tls)), tls_(tls != nullptr) {
+    : site_(host::pages_from_site_directory(site_directory, "")), server_(make_server(tls)), tls_(tls != nullptr) {
   // A client that gives up on the huge page closes its end while the server still writes.
   ::signal(SIGPIPE, SIG_IGN);
-  std::istringstream index(read_file(site_directory + "/index.tsv"));
-  for (std::string line; std::getline(index, line);) {
-    const auto tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-    files_.emplace(line.substr(0, tab), site_directory + "/" + line.substr(tab + 1));
-  }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::size_t number = 0;
     {
@@ -138,7 +122,11 @@ std::size_t site_server::hits(const std::string& target) const {
                                                 [&](const served_request& request) { return request.target == target; }));
 }
 
-std::string site_server::page(const std::string& target) const { return read_file(files_.at(target)); }
+std::string site_server::page(const std::string& target) const {
+  std::optional<std::string> found = site_(target);
+  if (!found) throw std::runtime_error("the offline site has no page " + target);
+  return std::move(*found);
+}
 
 void site_server::answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times) {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -223,9 +211,8 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
   } else if (target == kNewTagEachTime) {
     response.set_header("ETag", "\"" + std::to_string(hits(kNewTagEachTime)) + "\"");
     response.set_content(page(kTextPage), kHtmlType);
-  } else if (files_.count(target) != 0) {
-    const std::string body = page(target);
-    answer_with_validators(request, response, body, "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"");
+  } else if (const std::optional<std::string> body = site_(target)) {
+    answer_with_validators(request, response, *body, "\"" + std::to_string(std::hash<std::string>{}(*body)) + "\"");
   } else {
     response.status = 404;
     response.set_content("<h1>Stránka nenalezena</h1>", kHtmlType);

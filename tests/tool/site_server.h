@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/site_directory.h"
+
 // The misbehaving pages, by path. Text pages lie under /texty-pisni/ and karaoke pages
 // under /karaoke/, since the component tells the kinds apart by the address.
 namespace test_pages {
@@ -89,7 +91,7 @@ class site_server {
     std::chrono::milliseconds delay;
   };
 
-  std::map<std::string, std::string> files_;  // target -> file of the offline site
+  host::page_source site_;  // the offline site's pages, by target
   std::map<std::string, made_up_page> made_up_;
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;

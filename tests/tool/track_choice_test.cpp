@@ -21,7 +21,7 @@ std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
   int number = 0;
   for (const result& one : results) {
     auto* item = static_cast<host::result_item*>(list->NewItem());
-    item->synced = one.karaoke ? 1 : 0;
+    item->synced = one.karaoke ? synced_lyric : unsynced_lyric;
     item->album = one.album;
     item->title = one.title;
     item->second_source = "#" + std::to_string(++number);

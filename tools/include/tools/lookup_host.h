@@ -15,6 +15,7 @@
 #include "host/http_host.h"
 #include "host/page_cache.h"
 #include "host/panel_objects.h"
+#include "panel/source_errors.h"
 #include "tools/command_line.h"
 
 namespace lookup {
@@ -46,10 +47,10 @@ class lookup_host : public host::counted<lyric_source_host> {
   const std::string& last_address() const noexcept { return last_address_; }
 
   // What went wrong with the latest page when the component could not read it (it raises
-  // std::out_of_range for a page without the markers it needs): "ADDRESS: the site has no
+  // unreadable_page_error for a page without the markers it needs): "ADDRESS: the site has no
   // page at this address (HTTP 404)", or "ADDRESS: the page is not laid out as the site's
   // pages are (WHAT)".
-  [[nodiscard]] std::string unreadable_page(const std::out_of_range& error) const;
+  [[nodiscard]] std::string unreadable_page(const unreadable_page_error& error) const;
 
   // For a search that found nothing: the error to report instead, when a server answered
   // 404 for the search page, which the site always has (a mirror that is no copy of it).
