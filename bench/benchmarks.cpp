@@ -123,7 +123,7 @@ void RegisterLoad(const std::string& name, const std::string& page, const std::s
 
 // A helper that changes its text in place runs on a fresh copy each time, restored untimed.
 void RegisterReplace(const std::string& name, std::string input, std::string search, std::string replacement,
-                     bool rescan, bool with_reference) {
+                     melodara::rescan walk, bool with_reference) {
   const std::size_t bytes = input.size();
   auto shared_input = std::make_shared<const std::string>(std::move(input));
   Register(name + "|component", bytes, [=](benchmark::State& state) {
@@ -132,7 +132,7 @@ void RegisterReplace(const std::string& name, std::string input, std::string sea
       state.PauseTiming();
       text = *shared_input;
       state.ResumeTiming();
-      melodara::ReplaceAll(text, search, replacement, rescan);
+      melodara::ReplaceAll(text, search, replacement, walk);
       benchmark::DoNotOptimize(text.data());
     }
   });
@@ -143,7 +143,7 @@ void RegisterReplace(const std::string& name, std::string input, std::string sea
         state.PauseTiming();
         text = *shared_input;
         state.ResumeTiming();
-        ref::ReplaceAllWalk(text, search, replacement, rescan);
+        ref::ReplaceAllWalk(text, search, replacement, walk == melodara::rescan::on);
         benchmark::DoNotOptimize(text.data());
       }
     });
@@ -208,16 +208,24 @@ void RegisterPages() {
   RegisterLoad("LoadLyric: 10 MB authors of blanks", blanks_page, "/texty-pisni/x", nullptr, nullptr);
 }
 
+// The plain text on its own, in room reserved ahead as the lyric page reserves it.
+std::string WithoutTags(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  melodara::AppendWithoutTags(plain, text);
+  return plain;
+}
+
 void RegisterHelpers() {
   RegisterReader(
       "ExtractBetween: 30 KB text page, lyric element", TextPage(),
       [](const std::string& page) { return melodara::ExtractBetween(page, 0, {"<p class=\"text\">", "</p>"}); },
       [](const std::string& page) { return ref::ExtractBetweenWalk(page, 0, {"<p class=\"text\">", "</p>"}); });
   RegisterReader(
-      "StripTags: 30 KB text page", TextPage(), [](const std::string& text) { return melodara::StripTags(text); },
+      "AppendWithoutTags: 30 KB text page", TextPage(), WithoutTags,
       [](const std::string& text) { return ref::StripTagsWalk(text); });
   RegisterReplace("ReplaceAll: 30 KB lyric element, \"<br />\" removed with rescan", LyricElement(), "<br />", "",
-                  true, true);
+                  melodara::rescan::on, true);
   RegisterReader(
       "UrlEncode: artist name", std::string(kArtist),
       [](const std::string& text) {
@@ -244,11 +252,11 @@ void RegisterHelpers() {
         [](const std::string& text) { return melodara::TrimWhitespace(text); },
         [](const std::string& text) { return ref::TrimWhitespaceWalk(text); });
     RegisterReader(
-        "StripTags: \"<b>x</b>\" repeated," + mb, bench::Repeated("<b>x</b>", size),
-        [](const std::string& text) { return melodara::StripTags(text); },
+        "AppendWithoutTags: \"<b>x</b>\" repeated," + mb, bench::Repeated("<b>x</b>", size), WithoutTags,
         [](const std::string& text) { return ref::StripTagsWalk(text); });
     RegisterReader(
-        "UrlEncode: UTF-8 text," + mb, bench::Repeated("P\xC5\x99\xC3\xAD li\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 ", size),
+        "UrlEncode: UTF-8 text," + mb,
+        bench::Repeated("P\xC5\x99\xC3\xAD li\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 ", size),
         [](const std::string& text) {
           pfc::string8 out;
           melodara::UrlEncode(out, text.c_str());
@@ -257,14 +265,15 @@ void RegisterHelpers() {
         [](const std::string& text) { return ref::UrlEncodeWalk(text.c_str()); });
     // The reference replace walk moves the rest of the text at every occurrence: not run here.
     RegisterReplace("ReplaceAll: lyric text, \"<br />\" removed with rescan," + mb,
-                    bench::Repeated(LyricElement(), size), "<br />", "", true, false);
-    RegisterReplace("ReplaceAll: blanks collapsed with rescan," + mb, std::string(size, ' '), "  ", " ", true, false);
+                    bench::Repeated(LyricElement(), size), "<br />", "", melodara::rescan::on, false);
+    RegisterReplace("ReplaceAll: blanks collapsed with rescan," + mb, std::string(size, ' '), "  ", " ",
+                    melodara::rescan::on, false);
     RegisterReplace("ReplaceAll: \"\\n\" runs to CR LF with rescan," + mb, std::string(size, '\n'), "\n\n", "\r\n",
-                    true, false);
+                    melodara::rescan::on, false);
     RegisterReplace("ReplaceAll: \"<br />\" repeated, removed without rescan," + mb, bench::Repeated("<br />", size),
-                    "<br />", "", false, false);
+                    "<br />", "", melodara::rescan::off, false);
     RegisterReplace("ReplaceAll: \"a\" repeated, to \"ab\" without rescan," + mb, std::string(size, 'a'), "a", "ab",
-                    false, false);
+                    melodara::rescan::off, false);
   }
 }
 

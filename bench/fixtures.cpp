@@ -57,9 +57,4 @@ bool memory_host::DownloadPage(pfc::string_base& out, const char*, const char* a
 
 void address_item::SetLyricText(const char* text) { lyric_length = std::strlen(text); }
 
-void address_item::GetSource(pfc::string_base& first, pfc::string_base& second) {
-  first.set_text(address_.data(), address_.size());
-  second.set_text(address_.data(), address_.size());
-}
-
 }  // namespace bench

@@ -8,6 +8,7 @@
 
 #include "host/counted.h"
 #include "panel/panel.h"
+#include "tests/support/stub_item.h"
 
 namespace bench {
 
@@ -48,35 +49,16 @@ class counting_list : public host::counted<lyric_result_list> {
   std::size_t items = 0;
 
  private:
-  class item : public lyric_result_item {
-   public:
-    void SetInfo(const char*, const char*, const char*) override {}
-    void SetSource(const char*, const char*, GUID, std::int32_t) override {}
-    void SetSynced(std::int32_t) override {}
-    void SetLyricText(const char*) override {}
-    void SetExtra(std::int32_t) override {}
-    void reserved_slot_5() override {}
-    void GetSource(pfc::string_base&, pfc::string_base&) override {}
-  };
-  item item_;
+  support::stub_item item_;
 };
 
 // An item that gives back one address and keeps the length of the lyric it is handed.
-class address_item : public lyric_result_item {
+class address_item : public support::stub_item {
  public:
-  explicit address_item(std::string address) : address_(std::move(address)) {}
-  void SetInfo(const char*, const char*, const char*) override {}
-  void SetSource(const char*, const char*, GUID, std::int32_t) override {}
-  void SetSynced(std::int32_t) override {}
+  using stub_item::stub_item;
   void SetLyricText(const char* text) override;
-  void SetExtra(std::int32_t) override {}
-  void reserved_slot_5() override {}
-  void GetSource(pfc::string_base& first, pfc::string_base& second) override;
 
   std::size_t lyric_length = 0;
-
- private:
-  std::string address_;
 };
 
 }  // namespace bench

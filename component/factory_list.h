@@ -10,7 +10,9 @@
 
 namespace melodara {
 
-// The head of the module's factory list: null until the first record links itself in.
+// The head of the module's factory list: null until the first record links itself in. Written
+// only by the records' constructors, while the module's statics are built at load, and read
+// by service_list afterwards, from any thread.
 inline service_factory_base* factory_list_head = nullptr;
 
 }  // namespace melodara
@@ -31,7 +33,7 @@ template <typename T>
 class service_factory_t : public service_factory_base_t<typename T::interface_type> {
  public:
   void create_instance(service_ptr_t<service_base>& out) override {
-    platform::table_operation([&] {
+    platform::TableOperation([&] {
       auto* instance = new (std::nothrow) service_impl_t<T>();
       if (instance == nullptr) throw pfc::exception_bad_alloc();
       out.copy(instance);

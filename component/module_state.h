@@ -1,4 +1,6 @@
-// What the module keeps for its whole life besides the factory list.
+// What the module keeps for its whole life besides the factory list. None of it has a lock:
+// each is written only while the player loads the module, before the module's services are
+// handed to anyone, and only read after that, from any thread.
 #pragma once
 
 #include "player/client.h"
@@ -6,10 +8,12 @@
 
 namespace melodara {
 
-// The player's registry, set by the export; null until then.
+// The player's registry, set by the export [load]; null until then. Read by
+// find_unique_service, from any thread, for as long as the module is loaded.
 inline player_api* registered_player_api = nullptr;
 
-// The module's file name as the player handed it over; empty until then.
-pfc::string8& module_file_name() noexcept;
+// The module's file name, written by set_module_path [load]; empty until then. Read by the
+// version record, from any thread.
+pfc::string8& ModuleFileName() noexcept;
 
 }  // namespace melodara

@@ -12,7 +12,7 @@ namespace melodara {
 
 // The query every service class answers: true only for `own`, counting a reference for the
 // caller before releasing what `out` held.
-inline bool answer_query(service_base& self, service_ptr_t<service_base>& out, const GUID& asked,
+inline bool AnswerQuery(service_base& self, service_ptr_t<service_base>& out, const GUID& asked,
                          const GUID& own) noexcept {
   if (asked != own) return false;
   out.copy(&self);
@@ -32,7 +32,7 @@ class service_impl_t final : public T {
   }
   std::int32_t add_ref() override { return counter_.increment(); }
   bool query(service_ptr_t<service_base>& out, const GUID& guid) override {
-    return melodara::answer_query(*this, out, guid, T::interface_type::class_guid);
+    return melodara::AnswerQuery(*this, out, guid, T::interface_type::class_guid);
   }
 
  private:
@@ -46,6 +46,6 @@ class service_impl_single_t final : public T {
   std::int32_t release() override { return 1; }
   std::int32_t add_ref() override { return 1; }
   bool query(service_ptr_t<service_base>& out, const GUID& guid) override {
-    return melodara::answer_query(*this, out, guid, T::interface_type::class_guid);
+    return melodara::AnswerQuery(*this, out, guid, T::interface_type::class_guid);
   }
 };

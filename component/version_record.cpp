@@ -7,13 +7,13 @@ namespace melodara {
 namespace {
 
 // Hands `length` bytes of `text` to the caller's string.
-void hand_over(pfc::string_base& out, const char* text, std::size_t length) {
-  platform::table_operation([&] { platform::call_out([&] { out.set_text(text, length); }); });
+void HandOver(pfc::string_base& out, const char* text, std::size_t length) {
+  platform::TableOperation([&] { platform::CallOut([&] { out.set_text(text, length); }); });
 }
 
 template <std::size_t N>
-void set_constant(pfc::string_base& out, const char (&text)[N]) {
-  hand_over(out, text, N - 1);
+void SetConstant(pfc::string_base& out, const char (&text)[N]) {
+  HandOver(out, text, N - 1);
 }
 
 constexpr char kComponentName[] = "Lyric Source - Melodara";
@@ -30,20 +30,20 @@ constexpr char kAboutMessage[] =
 }  // namespace
 
 void componentversion_myimpl::get_file_name(pfc::string_base& out) {
-  const pfc::string8& name = module_file_name();
-  hand_over(out, name.get_text(), name.text_length());
+  const pfc::string8& name = ModuleFileName();
+  HandOver(out, name.get_text(), name.text_length());
 }
 
 void componentversion_myimpl::get_component_name(pfc::string_base& out) {
-  set_constant(out, kComponentName);
+  SetConstant(out, kComponentName);
 }
 
 void componentversion_myimpl::get_component_version(pfc::string_base& out) {
-  set_constant(out, kComponentVersion);
+  SetConstant(out, kComponentVersion);
 }
 
 void componentversion_myimpl::get_about_message(pfc::string_base& out) {
-  set_constant(out, kAboutMessage);
+  SetConstant(out, kAboutMessage);
 }
 
 }  // namespace melodara

@@ -5,15 +5,16 @@
 // Input: artist 0x1E title 0x1E search page 0x1E artist page 0x1E artist page ... The search
 // address gets the search page; every other download gets the next artist page in turn (no
 // artist page: nothing).
+#include <cctype>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "component/service_impl.h"
 #include "fuzz/fuzz_input.h"
 #include "host/panel_objects.h"
+#include "panel/source_errors.h"
 #include "source/my_lyrics_source.h"
 #include "tests/text/replace_reference.h"
 #include "uCallStackTracker.h"
@@ -22,13 +23,12 @@ namespace {
 
 constexpr std::string_view kBase = MELODARA_SITE_BASE_URL;
 
-bool SameArtist(std::string_view listed, std::string_view requested) {
-  if (listed.size() != requested.size()) return false;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(listed[i]) != fold(requested[i])) return false;
-  }
-  return true;
+// The standard library's case folding in the "C" locale, which the fuzzer never leaves, folds
+// ASCII letters alone: the oracle for the source's own folding, written apart from it.
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& byte : lowered) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  return lowered;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -39,14 +39,15 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 void CheckItem(const host::result_item& item, const std::string& artist, const std::string& title) {
   fuzz::Check(item.calls == std::vector<std::string>{"SetSynced", "SetInfo", "SetSource", "SetExtra"},
               "an item gets SetSynced, SetInfo, SetSource and SetExtra, in that order");
-  fuzz::Check(item.synced == 0 || item.synced == 1, "synced is 0 or 1");
-  const std::string path = std::string(kBase) + (item.synced == 0 ? "/texty-pisni/" : "/karaoke/");
+  fuzz::Check(item.synced == unsynced_lyric || item.synced == synced_lyric, "synced is unsynced_lyric or synced_lyric");
+  const std::string path = std::string(kBase) + (item.synced == unsynced_lyric ? "/texty-pisni/" : "/karaoke/");
   fuzz::Check(StartsWith(item.second_source, path) && item.second_source.size() > path.size(),
               "the address is a text page for a text item and a karaoke page for a karaoke item");
   fuzz::Check(item.first_source == item.second_source, "both stored addresses are the same");
-  fuzz::Check(item.source_guid == my_lyrics_source::source_guid && item.kind == 3 && item.extra == 0,
-              "the item carries the source's GUID, 3 and 0");
-  fuzz::Check(SameArtist(item.artist, artist), "the item's artist is the requested one, ASCII case aside");
+  fuzz::Check(item.source_guid == my_lyrics_source::source_guid && item.kind == web_source_kind &&
+                  item.extra == no_extra,
+              "the item carries the source's GUID, web_source_kind and no_extra");
+  fuzz::Check(Lowered(item.artist) == Lowered(artist), "the item's artist is the requested one, ASCII case aside");
   fuzz::Check(title == "*" || item.title.find(title) != std::string::npos ||
                   title.find(item.title) != std::string::npos,
               "the item's title fits the requested one");
@@ -84,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool raised = false;
   try {
     found = table.Search(&request, 0, &list);
-  } catch (const std::out_of_range& error) {
+  } catch (const unreadable_page_error& error) {
     // An artist page without its left column, or a table segment without a table.
-    fuzz::Check(std::string_view(error.what()) == "invalid string position", "out_of_range says \"invalid string position\"");
+    fuzz::Check(std::string_view(error.what()) == unreadable_page_message, "the error says unreadable_page_message");
     raised = true;
   }
   fuzz::Check(list.releases() == 1 && list.count() == 1, "the result list is released exactly once");

@@ -1,8 +1,8 @@
 // Every text helper and the query encoder against its literal reference walk, byte for byte,
 // on inputs within the helpers' limits; outside them ReplaceAll must still end.
 //
-// Input: one byte that picks the helper (its value modulo 8) and its options,
-// then the arguments separated by 0x1E.
+// Input: one byte that picks the helper (its value modulo 8) and its options (for FindMarker
+// the block width: the value divided by 8, modulo 3), then the arguments separated by 0x1E.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -52,7 +52,7 @@ void FuzzExtractBetween(const std::vector<std::string_view>& pieces) {
 // With `views_into_text` the search and the replacement are views into the text itself, which
 // the helper allows: pieces 1 and 2 then give only their lengths and where the search lies.
 // Piece 3 gives the byte from which on the text is changed.
-void FuzzReplaceAll(const std::vector<std::string_view>& pieces, bool rescan, bool views_into_text) {
+void FuzzReplaceAll(const std::vector<std::string_view>& pieces, melodara::rescan walk, bool views_into_text) {
   std::string text(pieces[0]);
   const std::size_t from = StartFrom(pieces[3], text.size());
   std::string_view search = pieces[1];
@@ -65,16 +65,16 @@ void FuzzReplaceAll(const std::vector<std::string_view>& pieces, bool rescan, bo
   const std::string search_copy(search);
   const std::string replacement_copy(replacement);
   const std::string before = text;
-  melodara::ReplaceAll(text, search, replacement, rescan, from);
+  melodara::ReplaceAll(text, search, replacement, walk, from);
   if (from > before.size() || search_copy.empty()) {
     fuzz::Check(text == before, "ReplaceAll from beyond the end, or of an empty search, changes nothing");
     return;
   }
-  if (!ref::RespectsReplaceLimits(search_copy, replacement_copy, rescan)) {
+  if (!ref::RespectsReplaceLimits(search_copy, replacement_copy, walk == melodara::rescan::on)) {
     return;  // outside the limits the call must still end: a hang is the fuzzer's timeout
   }
   std::string changed = before.substr(from);
-  ref::ReplaceAllWalk(changed, search_copy, replacement_copy, rescan);
+  ref::ReplaceAllWalk(changed, search_copy, replacement_copy, walk == melodara::rescan::on);
   fuzz::Check(text == before.substr(0, from) + changed, "ReplaceAll");
 }
 
@@ -96,15 +96,23 @@ void FuzzFormatHex(std::string_view bytes) {
   fuzz::Check(std::string_view(melodara::FormatHex(value, buffer)) == expected, "FormatHex");
 }
 
-// The marker search that every scan uses, against the standard library's, from every start.
-void FuzzFindMarker(const std::vector<std::string_view>& pieces) {
+// The marker search that every scan uses, against the standard library's, from every start,
+// with the block width `scan` (one this machine lacks runs as the widest it has): the input
+// picks it, so that on an AVX2 machine the narrower blocks meet more than tails.
+void FuzzFindMarker(const std::vector<std::string_view>& pieces, melodara::marker_scan scan) {
   const std::string_view text = pieces[0];
   const std::string_view marker = pieces[1];
+  // The one-byte scan costs a pass over the text per start: it takes the starts near either end
+  // and every 61st between, so that long inputs do not slow the whole run.
+  constexpr std::size_t kEnds = 64;
+  const bool every_start = scan != melodara::marker_scan::bytes;
   for (std::size_t from = 0; from <= text.size() + 1; ++from) {
-    fuzz::Check(melodara::FindMarker(text, marker, from) == text.find(marker, from), "FindMarker");
+    if (!every_start && from >= kEnds && from + kEnds <= text.size() && from % 61 != 0) continue;
+    fuzz::Check(melodara::FindMarkerWith(scan, text, marker, from) == text.find(marker, from), "FindMarker");
   }
-  fuzz::Check(melodara::FindMarker(text, marker, std::string_view::npos) == std::string_view::npos,
+  fuzz::Check(melodara::FindMarkerWith(scan, text, marker, std::string_view::npos) == std::string_view::npos,
               "FindMarker from npos");
+  fuzz::Check(melodara::FindMarker(text, marker) == text.find(marker), "FindMarker with the widest scan");
 }
 
 }  // namespace
@@ -124,19 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 2: {
+      // Piece 1 is what the string held before: it must stay in front.
       const std::string text(pieces[0]);
-      fuzz::Check(melodara::StripTags(text) == ref::StripTagsWalk(text), "StripTags");
+      std::string out(pieces[1]);
+      melodara::AppendWithoutTags(out, text);
+      fuzz::Check(out == std::string(pieces[1]) + ref::StripTagsWalk(text), "AppendWithoutTags");
       break;
     }
     case 3:
     case 4:
-      FuzzReplaceAll(pieces, selector % 8 == 4, (selector & 0x80) != 0);
+      FuzzReplaceAll(pieces, selector % 8 == 4 ? melodara::rescan::on : melodara::rescan::off,
+                     (selector & 0x80) != 0);
       break;
     case 5:
       FuzzUrlEncode(pieces);
       break;
     case 6:
-      FuzzFindMarker(pieces);
+      FuzzFindMarker(pieces, static_cast<melodara::marker_scan>((selector >> 3) % 3));
       break;
     default:
       FuzzFormatHex(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));

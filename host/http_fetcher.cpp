@@ -25,6 +25,11 @@ void initialise_curl_once() {
   if (initialised != CURLE_OK) throw download_error(std::string("cannot start libcurl: ") + curl_easy_strerror(initialised));
 }
 
+bool is_server_error(long status) { return status >= 500 && status <= 599; }
+
+// The answers with which a server says that it is too busy for now.
+bool is_busy(long status) { return status == 429 || status == 503; }
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -162,6 +167,7 @@ struct http_fetcher::response {
   std::string body;
   std::string location;  // the absolute target of a redirect; empty otherwise
   page_validators validators;
+  std::chrono::seconds retry_after{0};  // the server's Retry-After; 0 when it named none
 };
 
 // When the requests for a page must be done, and what set that time, for the message.
@@ -171,7 +177,7 @@ struct http_fetcher::deadline {
 };
 
 http_fetcher::http_fetcher(http_limits limits, download_observer* observer)
-    : limits_(std::move(limits)), observer_(observer) {
+    : limits_(std::move(limits)), observer_(observer), pacer_(limits_.pause_between_requests) {
   initialise_curl_once();
   handle_ = std::make_unique<easy_handle>();
   if (handle_->curl == nullptr) throw download_error("cannot start a libcurl transfer");
@@ -199,6 +205,8 @@ fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, co
                                                   const page_validators& known) {
   const std::optional<web_origin> home = origin_of(address);
   if (!home) throw download_error(shortened(address) + ": not an http or https address");
+  // The pause before the first request is the site's due, not part of the page's time.
+  pacer_.wait_turn();
   const page_scope scope(observer_, address);
   const deadline cut = page_deadline();
   std::string current = address;
@@ -227,17 +235,31 @@ fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, co
 
 http_fetcher::response http_fetcher::request_with_retry(const std::string& address, const std::string& user_agent,
                                                         const page_validators& known, const deadline& cut) {
-  response first = request_once(address, user_agent, known, cut);
-  if (first.status < 500 || first.status > 599) return first;
-  std::this_thread::sleep_for(kRetryPause);
-  response second = request_once(address, user_agent, known, cut);
-  if (second.status < 500 || second.status > 599) return second;
-  throw download_error(shortened(address) + ": server error (HTTP " + std::to_string(first.status) + ", then HTTP " +
-                       std::to_string(second.status) + " when asked again)");
+  std::optional<long> first_error;
+  for (;;) {
+    response answer = request_once(address, user_agent, known, cut);
+    const bool unwelcome = is_server_error(answer.status) || answer.status == 429;
+    if (!unwelcome) return answer;
+    if (is_busy(answer.status) && answer.retry_after.count() > 0) {
+      if (steady_clock::now() + answer.retry_after >= cut.at) {
+        throw download_error(shortened(address) + ": the server is busy (HTTP " + std::to_string(answer.status) +
+                             ") and asks to wait " + seconds_text(answer.retry_after) + ", beyond " + cut.allowance);
+      }
+      std::this_thread::sleep_for(answer.retry_after);
+      continue;
+    }
+    if (first_error) {
+      throw download_error(shortened(address) + ": server error (HTTP " + std::to_string(*first_error) +
+                           ", then HTTP " + std::to_string(answer.status) + " when asked again)");
+    }
+    first_error = answer.status;
+    std::this_thread::sleep_for(kRetryPause);
+  }
 }
 
 http_fetcher::response http_fetcher::request_once(const std::string& address, const std::string& user_agent,
                                                   const page_validators& known, const deadline& page_cut) {
+  pacer_.wait_turn();
   deadline cut = page_cut;
   if (gate_ != nullptr) {
     const steady_clock::time_point gate_cut = gate_->before_request(address);
@@ -273,6 +295,7 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   const header_list conditions(known);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, conditions.get());
   const CURLcode result = curl_easy_perform(curl);
+  pacer_.request_done();
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
   const std::string failed = shortened(address) + ": ";
@@ -306,6 +329,10 @@ http_fetcher::response http_fetcher::request_once(const std::string& address, co
   }
   answer.validators.etag = header_value(curl, "ETag");
   answer.validators.last_modified = header_value(curl, "Last-Modified");
+  curl_off_t retry_after = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retry_after) == CURLE_OK && retry_after > 0) {
+    answer.retry_after = std::chrono::seconds(retry_after);
+  }
   answer.body = std::move(sink.body);
   return answer;
 }

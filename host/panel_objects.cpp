@@ -16,15 +16,7 @@ page_source pages_from_map(std::vector<std::pair<std::string, std::string>> page
   };
 }
 
-void call_faults::count(const char* operation) {
-  ++calls_;
-  if (calls_ == failing_call_) {
-    throw panel_fault("panel fault at call " + std::to_string(calls_) + " (" + operation + ")");
-  }
-}
-
 bool panel_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
-  if (faults_ != nullptr) faults_->count("DownloadPage");
   downloads_.push_back({user_agent, address});
   const std::optional<std::string> page = pages_(address);
   if (!page) return false;
@@ -34,14 +26,14 @@ bool panel_host::DownloadPage(pfc::string_base& out, const char* user_agent, con
 }
 
 void result_item::SetInfo(const char* artist_text, const char* album_text, const char* title_text) {
-  count("SetInfo");
+  calls.emplace_back("SetInfo");
   artist = artist_text;
   album = album_text;
   title = title_text;
 }
 
 void result_item::SetSource(const char* first, const char* second, GUID source, std::int32_t kind_value) {
-  count("SetSource");
+  calls.emplace_back("SetSource");
   first_source = first;
   second_source = second;
   source_guid = source;
@@ -49,30 +41,24 @@ void result_item::SetSource(const char* first, const char* second, GUID source, 
 }
 
 void result_item::SetSynced(std::int32_t value) {
-  count("SetSynced");
+  calls.emplace_back("SetSynced");
   synced = value;
 }
 
 void result_item::SetLyricText(const char* text) {
-  count("SetLyricText");
+  calls.emplace_back("SetLyricText");
   lyric = text;
 }
 
 void result_item::SetExtra(std::int32_t value) {
-  count("SetExtra");
+  calls.emplace_back("SetExtra");
   extra = value;
 }
 
-void result_item::reserved_slot_5() { count("reserved_slot_5"); }
-
-// The failing call raises before it is recorded or does anything.
-void result_item::count(const char* operation) {
-  if (faults_ != nullptr) faults_->count(operation);
-  calls.emplace_back(operation);
-}
+void result_item::reserved_slot_5() { calls.emplace_back("reserved_slot_5"); }
 
 void result_item::GetSource(pfc::string_base& first, pfc::string_base& second) {
-  count("GetSource");
+  calls.emplace_back("GetSource");
   first.set_text(first_source.c_str(), first_source.size());
   second.set_text(second_source.c_str(), second_source.size());
 }
@@ -88,13 +74,14 @@ std::size_t result_list::remove_repeats() {
   return before - items_.size();
 }
 
-lyric_result_item* result_list::NewItem() {
-  if (faults_ != nullptr) faults_->count("NewItem");
+lyric_result_item* result_list::NewItem() { return add_item(std::make_unique<result_item>()); }
+
+lyric_result_item* result_list::add_item(std::unique_ptr<result_item> item) {
   if (items_.size() >= item_limit_) {
     throw too_many_results("the search found more than " + std::to_string(item_limit_) +
                            " results, the most that one list keeps");
   }
-  items_.push_back(std::make_unique<result_item>(faults_));
+  items_.push_back(std::move(item));
   return items_.back().get();
 }
 

@@ -112,6 +112,14 @@ std::string without_user_info(const std::string& address) {
   return part_of(url.get(), CURLUPART_URL).value_or(address);
 }
 
+std::optional<std::string> page_of(const std::string& address) {
+  const parsed_url url = parse_web_address(address);
+  if (!url) return std::nullopt;
+  std::string page = part_of(url.get(), CURLUPART_PATH).value_or("/");
+  if (const std::optional<std::string> query = part_of(url.get(), CURLUPART_QUERY)) page += "?" + *query;
+  return page;
+}
+
 std::string to_string(const web_origin& origin) {
   std::string text = origin.scheme + "://" + origin.host;
   if (origin.port != default_port(origin.scheme)) text += ":" + origin.port;

@@ -15,7 +15,6 @@ std::size_t memory_reader::read(void* buffer, std::size_t size, abort_callback&)
 
 void memory_reader::read_exact(void* buffer, std::size_t size, abort_callback& abort) {
   calls_.push_back("read_exact " + std::to_string(size));
-  if (fail_read_exact_) throw stream_error("stream storage failed");
   if (data_.size() - position_ < size) throw stream_error("unexpected end of stream");
   std::memcpy(buffer, data_.data() + position_, size);
   position_ += size;

@@ -55,18 +55,18 @@ struct guard_frame {
 };
 
 // The frame's place on the chain and the thread's flag, for the time of the call: left on every
-// way out, the one from guard_handler included.
+// way out, the one from GuardHandler included.
 class guard_scope {
  public:
   explicit guard_scope(guard_frame& frame) noexcept
       : frame_(frame), was_inside_(g_inside_component.get()) {
-    frame_.registration.Next = exception_chain_head();
-    set_exception_chain_head(&frame_.registration);
+    frame_.registration.Next = ExceptionChainHead();
+    SetExceptionChainHead(&frame_.registration);
     g_inside_component.set(false);
   }
   ~guard_scope() {
     g_inside_component.set(was_inside_);
-    set_exception_chain_head(frame_.registration.Next);
+    SetExceptionChainHead(frame_.registration.Next);
   }
   guard_scope(const guard_scope&) = delete;
   guard_scope& operator=(const guard_scope&) = delete;
@@ -80,50 +80,50 @@ class guard_scope {
 // the frames between the throw and this one unwound (MSVC code runs its destructors), destroys
 // the object where it lies unless a catch block still handles it, and resumes the guarded call,
 // which raises the copy as an exception of this compiler. Anything else goes on its way.
-EXCEPTION_DISPOSITION NTAPI guard_handler(EXCEPTION_RECORD* record, void* registration, CONTEXT*, void*) {
+EXCEPTION_DISPOSITION NTAPI GuardHandler(EXCEPTION_RECORD* record, void* registration, CONTEXT*, void*) {
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) return ExceptionContinueSearch;
-  const EXCEPTION_RECORD* raised = msvc::raised_cxx_exception(*record);
+  const EXCEPTION_RECORD* raised = msvc::RaisedCxxException(*record);
   if (raised == nullptr) return ExceptionContinueSearch;
   auto& frame = *static_cast<guard_frame*>(registration);
-  frame.held = msvc::copy_to_heap(*raised);
+  frame.held = msvc::CopyToHeap(*raised);
   // Without memory for the copy the exception passes as before: nothing worse than that.
   if (frame.held == nullptr) return ExceptionContinueSearch;
   frame.magic = static_cast<DWORD>(raised->ExceptionInformation[0]);
   frame.info = reinterpret_cast<const msvc::throw_info*>(raised->ExceptionInformation[2]);
-  const bool ours_to_destroy = msvc::to_be_destroyed(*raised);
+  const bool ours_to_destroy = msvc::ToBeDestroyed(*raised);
   // The thrower's object stays in place while the frames above this one unwind: the handler
   // runs on top of them, below the stack they use.
   const EXCEPTION_RECORD raised_copy = *raised;
   ::RtlUnwind(registration, nullptr, record, nullptr);
-  if (ours_to_destroy) msvc::destroy_in_place(raised_copy);
+  if (ours_to_destroy) msvc::DestroyInPlace(raised_copy);
   __builtin_longjmp(frame.resume, 1);
 }
 
 }  // namespace
 
-bool inside_component() noexcept { return g_inside_component.get(); }
+bool InsideComponent() noexcept { return g_inside_component.get(); }
 
-void set_inside_component(bool inside) noexcept { g_inside_component.set(inside); }
+void SetInsideComponent(bool inside) noexcept { g_inside_component.set(inside); }
 
-pending_exception describe_current_exception() noexcept {
+pending_exception DescribeCurrentException() noexcept {
   try {
     throw;
   } catch (msvc::foreign_exception& foreign) {
     return foreign.release();
   } catch (const std::exception& error) {
-    return msvc::describe_own_exception(&error);
+    return msvc::DescribeOwnException(&error);
   } catch (...) {
-    return msvc::describe_own_exception(nullptr);
+    return msvc::DescribeOwnException(nullptr);
   }
 }
 
-void raise_to_caller(pending_exception& exception) {
+void RaiseToCaller(pending_exception& exception) {
   void* object = exception.own;
   if (exception.held != nullptr) {
     // The object's last place: this frame stays as it is until the catcher is done with it.
     const auto& info = *static_cast<const msvc::throw_info*>(exception.throw_info);
-    object = __builtin_alloca_with_align(msvc::object_size(info), 8 * alignof(std::max_align_t));
-    msvc::move_from_heap(info, exception.held, object);
+    object = __builtin_alloca_with_align(msvc::ObjectSize(info), 8 * alignof(std::max_align_t));
+    msvc::MoveFromHeap(info, exception.held, object);
     exception.held = nullptr;
   }
   const ULONG_PTR arguments[msvc::kArgumentCount] = {exception.magic, reinterpret_cast<ULONG_PTR>(object),
@@ -133,9 +133,9 @@ void raise_to_caller(pending_exception& exception) {
   std::abort();
 }
 
-void call_guarded(void (*invoke)(void* context), void* context) {
+void CallGuarded(void (*invoke)(void* context), void* context) {
   guard_frame frame{};
-  frame.registration.Handler = guard_handler;
+  frame.registration.Handler = GuardHandler;
   const guard_scope scope(frame);
   // __builtin_longjmp brings back the frame and stack pointers alone. Every other register that
   // the callers keep is saved by this frame, which restores them on its way out, also when its

@@ -34,36 +34,36 @@ struct tracker_functions {
 };
 
 template <typename Function>
-Function find_function(HMODULE library, const char* name) noexcept {
+Function FindFunction(HMODULE library, const char* name) noexcept {
   // void (*)() is the function pointer type that converts to any other without a warning.
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
 }
 
-tracker_functions find_tracker() noexcept {
+tracker_functions FindTracker() noexcept {
   const HMODULE shared = ::GetModuleHandleW(L"shared.dll");
   if (shared == nullptr) return {};
-  tracker_functions found{find_function<tracker_constructor>(shared, kConstructorName),
-                          find_function<tracker_destructor>(shared, kDestructorName)};
+  tracker_functions found{FindFunction<tracker_constructor>(shared, kConstructorName),
+                          FindFunction<tracker_destructor>(shared, kDestructorName)};
   // A tracker that could be built but not destroyed would leave the player's stack wrong.
   if (found.construct == nullptr || found.destroy == nullptr) return {};
   return found;
 }
 
 // Looked up once; the player never unloads shared.dll before the component.
-const tracker_functions& tracker() noexcept {
-  static const tracker_functions functions = find_tracker();
+const tracker_functions& Tracker() noexcept {
+  static const tracker_functions functions = FindTracker();
   return functions;
 }
 
 }  // namespace
 
 call_stack_scope::call_stack_scope(const char* label) {
-  if (tracker().construct != nullptr) platform::call_out([&] { tracker().construct(tracker_, label); });
+  if (Tracker().construct != nullptr) platform::CallOut([&] { Tracker().construct(tracker_, label); });
 }
 
 // An error out of the tracker's destructor ends the process, as it would in the player's code.
 call_stack_scope::~call_stack_scope() {
-  if (tracker().destroy != nullptr) platform::call_out([&] { tracker().destroy(tracker_); });
+  if (Tracker().destroy != nullptr) platform::CallOut([&] { Tracker().destroy(tracker_); });
 }
 
 }  // namespace platform

@@ -7,18 +7,18 @@
 
 namespace platform {
 
-inline EXCEPTION_REGISTRATION_RECORD* exception_chain_head() noexcept {
+inline EXCEPTION_REGISTRATION_RECORD* ExceptionChainHead() noexcept {
   EXCEPTION_REGISTRATION_RECORD* head;
   __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
   return head;
 }
 
-inline void set_exception_chain_head(EXCEPTION_REGISTRATION_RECORD* head) noexcept {
+inline void SetExceptionChainHead(EXCEPTION_REGISTRATION_RECORD* head) noexcept {
   __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
 }
 
 // What ends the chain.
-inline EXCEPTION_REGISTRATION_RECORD* exception_chain_end() noexcept {
+inline EXCEPTION_REGISTRATION_RECORD* ExceptionChainEnd() noexcept {
   return reinterpret_cast<EXCEPTION_REGISTRATION_RECORD*>(~ULONG_PTR{0});
 }
 

@@ -6,19 +6,19 @@
 namespace platform::msvc {
 namespace {
 
-const throw_info& info_of(const EXCEPTION_RECORD& raised) {
+const throw_info& InfoOf(const EXCEPTION_RECORD& raised) {
   return *reinterpret_cast<const throw_info*>(raised.ExceptionInformation[2]);
 }
 
-void* object_of(const EXCEPTION_RECORD& raised) { return reinterpret_cast<void*>(raised.ExceptionInformation[1]); }
+void* ObjectOf(const EXCEPTION_RECORD& raised) { return reinterpret_cast<void*>(raised.ExceptionInformation[1]); }
 
-bool is_cxx_exception(const EXCEPTION_RECORD& record) {
+bool IsCxxException(const EXCEPTION_RECORD& record) {
   return record.ExceptionCode == kCxxExceptionCode && record.NumberParameters >= kArgumentCount &&
          record.ExceptionInformation[0] >= kMagic && record.ExceptionInformation[0] <= kLastMagic;
 }
 
 template <typename Function>
-Function find_in_ucrt(const char* name) {
+Function FindInUcrt(const char* name) {
   const HMODULE ucrt = ::GetModuleHandleW(L"ucrtbase.dll");
   if (ucrt == nullptr) return nullptr;
   // void (*)() is the function pointer type that converts to any other without a warning.
@@ -27,8 +27,8 @@ Function find_in_ucrt(const char* name) {
 
 // Copies an object of the class `info` describes from `source` to `destination`, as the
 // run-time copies one into a catch clause that takes it by value.
-void copy_object(const throw_info& info, const void* source, void* destination) {
-  const catchable_type& type = object_type(info);
+void CopyObject(const throw_info& info, const void* source, void* destination) {
+  const catchable_type& type = ObjectType(info);
   if ((type.properties & kSimpleType) != 0 || type.copy == nullptr) {
     std::memcpy(destination, source, static_cast<std::size_t>(type.size));
   } else if ((type.properties & kHasVirtualBase) != 0) {
@@ -38,7 +38,7 @@ void copy_object(const throw_info& info, const void* source, void* destination) 
   }
 }
 
-void destroy_object(const throw_info& info, void* object) {
+void DestroyObject(const throw_info& info, void* object) {
   if (info.destructor != nullptr) info.destructor(object);
 }
 
@@ -47,14 +47,14 @@ void destroy_object(const throw_info& info, void* object) {
 foreign_exception::foreign_exception(const foreign_exception& other)
     : magic_(other.magic_), info_(other.info_), held_(nullptr) {
   if (other.held_ == nullptr) return;
-  held_ = ::HeapAlloc(::GetProcessHeap(), 0, object_size(*info_));
+  held_ = ::HeapAlloc(::GetProcessHeap(), 0, ObjectSize(*info_));
   if (held_ == nullptr) throw std::bad_alloc();
-  copy_object(*info_, other.held_, held_);
+  CopyObject(*info_, other.held_, held_);
 }
 
 foreign_exception::~foreign_exception() {
   if (held_ == nullptr) return;
-  destroy_object(*info_, held_);
+  DestroyObject(*info_, held_);
   ::HeapFree(::GetProcessHeap(), 0, held_);
 }
 
@@ -64,41 +64,41 @@ boundary_detail::pending_exception foreign_exception::release() noexcept {
   return pending;
 }
 
-const EXCEPTION_RECORD* raised_cxx_exception(const EXCEPTION_RECORD& record) noexcept {
-  if (!is_cxx_exception(record)) return nullptr;
+const EXCEPTION_RECORD* RaisedCxxException(const EXCEPTION_RECORD& record) noexcept {
+  if (!IsCxxException(record)) return nullptr;
   if (record.ExceptionInformation[2] != 0) return &record;
   // `throw;` raises the exception without its object: the run-time that raised it knows which it
   // handles. Wine's writes it into the record before the exception leaves the catch block.
   using current_exception_t = void**(__cdecl*)();
-  const auto current_exception = find_in_ucrt<current_exception_t>("__current_exception");
+  const auto current_exception = FindInUcrt<current_exception_t>("__current_exception");
   if (current_exception == nullptr) return nullptr;
   const auto* current = static_cast<const EXCEPTION_RECORD*>(*current_exception());
-  return current != nullptr && is_cxx_exception(*current) && current->ExceptionInformation[2] != 0 ? current : nullptr;
+  return current != nullptr && IsCxxException(*current) && current->ExceptionInformation[2] != 0 ? current : nullptr;
 }
 
-void* copy_to_heap(const EXCEPTION_RECORD& raised) {
-  const throw_info& info = info_of(raised);
-  void* held = ::HeapAlloc(::GetProcessHeap(), 0, object_size(info));
-  if (held != nullptr) copy_object(info, object_of(raised), held);
+void* CopyToHeap(const EXCEPTION_RECORD& raised) {
+  const throw_info& info = InfoOf(raised);
+  void* held = ::HeapAlloc(::GetProcessHeap(), 0, ObjectSize(info));
+  if (held != nullptr) CopyObject(info, ObjectOf(raised), held);
   return held;
 }
 
-bool to_be_destroyed(const EXCEPTION_RECORD& raised) noexcept {
+bool ToBeDestroyed(const EXCEPTION_RECORD& raised) noexcept {
   using to_be_destroyed_t = int(__cdecl*)(const void* object);
-  const auto ask = find_in_ucrt<to_be_destroyed_t>("_IsExceptionObjectToBeDestroyed");
-  return ask == nullptr || ask(object_of(raised)) != 0;
+  const auto ask = FindInUcrt<to_be_destroyed_t>("_IsExceptionObjectToBeDestroyed");
+  return ask == nullptr || ask(ObjectOf(raised)) != 0;
 }
 
-void destroy_in_place(const EXCEPTION_RECORD& raised) { destroy_object(info_of(raised), object_of(raised)); }
+void DestroyInPlace(const EXCEPTION_RECORD& raised) { DestroyObject(InfoOf(raised), ObjectOf(raised)); }
 
-void move_from_heap(const throw_info& info, void* held, void* destination) {
-  copy_object(info, held, destination);
-  destroy_object(info, held);
+void MoveFromHeap(const throw_info& info, void* held, void* destination) {
+  CopyObject(info, held, destination);
+  DestroyObject(info, held);
   ::HeapFree(::GetProcessHeap(), 0, held);
 }
 
-std::size_t object_size(const throw_info& info) noexcept {
-  return static_cast<std::size_t>(object_type(info).size);
+std::size_t ObjectSize(const throw_info& info) noexcept {
+  return static_cast<std::size_t>(ObjectType(info).size);
 }
 
 }  // namespace platform::msvc

@@ -36,24 +36,24 @@ class foreign_exception {
 
 // The MSVC C++ exception that `record` raises; for a rethrow (`throw;`), the exception that is
 // raised again. Null for any other exception.
-[[nodiscard]] const EXCEPTION_RECORD* raised_cxx_exception(const EXCEPTION_RECORD& record) noexcept;
+[[nodiscard]] const EXCEPTION_RECORD* RaisedCxxException(const EXCEPTION_RECORD& record) noexcept;
 
 // A copy on the process heap of the object that the MSVC C++ exception `raised` carries; null
 // where there is no memory for it.
-[[nodiscard]] void* copy_to_heap(const EXCEPTION_RECORD& raised);
+[[nodiscard]] void* CopyToHeap(const EXCEPTION_RECORD& raised);
 
 // Whether the object of `raised` is the catcher's to destroy: false while a catch block of its
 // run-time still handles it, as with a rethrow. Asked before the frames are unwound.
-[[nodiscard]] bool to_be_destroyed(const EXCEPTION_RECORD& raised) noexcept;
+[[nodiscard]] bool ToBeDestroyed(const EXCEPTION_RECORD& raised) noexcept;
 
 // Destroys the object of `raised` where it lies, as a catch block does at its end.
-void destroy_in_place(const EXCEPTION_RECORD& raised);
+void DestroyInPlace(const EXCEPTION_RECORD& raised);
 
 // Copies `held` to `destination` (room for the object, suitably aligned), then destroys and
 // frees `held`.
-void move_from_heap(const throw_info& info, void* held, void* destination);
+void MoveFromHeap(const throw_info& info, void* held, void* destination);
 
 // The room that an object of the class `info` describes takes.
-[[nodiscard]] std::size_t object_size(const throw_info& info) noexcept;
+[[nodiscard]] std::size_t ObjectSize(const throw_info& info) noexcept;
 
 }  // namespace platform::msvc

@@ -79,7 +79,7 @@ struct throw_info {
 };
 
 // The object's own class: the first entry of the ThrowInfo's list.
-inline const catchable_type& object_type(const throw_info& info) {
+inline const catchable_type& ObjectType(const throw_info& info) {
   return *static_cast<const catchable_type_list_head*>(info.catchable_types)->first;
 }
 

@@ -31,10 +31,10 @@ static_assert(sizeof(exception_object) <= sizeof(boundary_detail::pending_except
 // The object and table functions are called by MSVC code as members: the object in ECX.
 #pragma GCC diagnostic ignored "-Wattributes"
 
-void __thiscall destroy_object(void* object);
-void* __thiscall delete_object(exception_object* self, unsigned int flags);
-const char* __thiscall object_text(const exception_object* self);
-void __thiscall copy_object(void* destination, const void* source);
+void __thiscall DestroyObject(void* object);
+void* __thiscall DeleteObject(exception_object* self, unsigned int flags);
+const char* __thiscall ObjectText(const exception_object* self);
+void __thiscall CopyObject(void* destination, const void* source);
 
 // The object's table, one per run-time: the table tells whose heap the text is on, also in the
 // copies that the catcher's run-time has made. The word before slot 0, where MSVC keeps the
@@ -46,14 +46,14 @@ struct object_table {
 };
 
 const object_table kTables[kRunTimeCount] = {
-    {nullptr, delete_object, object_text},
-    {nullptr, delete_object, object_text},
-    {nullptr, delete_object, object_text},
+    {nullptr, DeleteObject, ObjectText},
+    {nullptr, DeleteObject, ObjectText},
+    {nullptr, DeleteObject, ObjectText},
 };
 
-const void* table_for(run_time owner) { return &kTables[static_cast<std::size_t>(owner)].delete_slot; }
+const void* TableFor(run_time owner) { return &kTables[static_cast<std::size_t>(owner)].delete_slot; }
 
-run_time owner_of(const exception_object& object) {
+run_time OwnerOf(const exception_object& object) {
   for (std::size_t i = 0; i < kRunTimeCount; ++i) {
     if (object.table == &kTables[i].delete_slot) return static_cast<run_time>(i);
   }
@@ -61,38 +61,38 @@ run_time owner_of(const exception_object& object) {
 }
 
 // `text` on the owner's heap; null where it cannot be had.
-char* copy_text(run_time owner, const char* text) {
+char* CopyText(run_time owner, const char* text) {
   const std::size_t size = std::strlen(text) + 1;
-  void* block = heap_of(owner).allocate(size);
+  void* block = HeapOf(owner).allocate(size);
   if (block != nullptr) std::memcpy(block, text, size);
   return static_cast<char*>(block);
 }
 
-void __thiscall destroy_object(void* object) {
+void __thiscall DestroyObject(void* object) {
   auto& self = *static_cast<exception_object*>(object);
-  if (self.owns_text) heap_of(owner_of(self)).release(const_cast<char*>(self.text));
+  if (self.owns_text) HeapOf(OwnerOf(self)).release(const_cast<char*>(self.text));
   self.text = nullptr;
   self.owns_text = false;
 }
 
-void* __thiscall delete_object(exception_object* self, unsigned int flags) {
-  const run_time owner = owner_of(*self);
-  destroy_object(self);
-  if ((flags & 1) != 0) heap_of(owner).release(self);
+void* __thiscall DeleteObject(exception_object* self, unsigned int flags) {
+  const run_time owner = OwnerOf(*self);
+  DestroyObject(self);
+  if ((flags & 1) != 0) HeapOf(owner).release(self);
   return self;
 }
 
-const char* __thiscall object_text(const exception_object* self) {
+const char* __thiscall ObjectText(const exception_object* self) {
   return self->text != nullptr ? self->text : "Unknown exception";
 }
 
 // As MSVC's std::exception copies itself: a text that the object owns is copied, with the same
 // run-time, and where that fails the copy has none.
-void __thiscall copy_object(void* destination, const void* source) {
+void __thiscall CopyObject(void* destination, const void* source) {
   const auto& from = *static_cast<const exception_object*>(source);
   auto& to = *static_cast<exception_object*>(destination);
   to.table = from.table;
-  to.text = from.owns_text && from.text != nullptr ? copy_text(owner_of(from), from.text) : from.text;
+  to.text = from.owns_text && from.text != nullptr ? CopyText(OwnerOf(from), from.text) : from.text;
   to.owns_text = from.owns_text && to.text != nullptr;
 }
 
@@ -113,7 +113,7 @@ struct class_tables {
 };
 
 // Reads a length-prefixed name ("18exception_overflow") off the front of `rest`.
-bool take_source_name(std::string_view& rest, std::string_view& name) {
+bool TakeSourceName(std::string_view& rest, std::string_view& name) {
   std::size_t length = 0;
   std::size_t digits = 0;
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
@@ -131,7 +131,7 @@ bool take_source_name(std::string_view& rest, std::string_view& name) {
 // "N3pfc18exception_overflowE" gives ".?AVexception_overflow@pfc@@", "St9bad_alloc" gives
 // ".?AVbad_alloc@std@@". False for anything but a class in plain namespaces and classes (a
 // template, an ABI tag), which no catch clause of the panel names.
-bool msvc_class_name(std::string_view mangled, char (&out)[kNameCapacity]) {
+bool MsvcClassName(std::string_view mangled, char (&out)[kNameCapacity]) {
   constexpr std::size_t kMaxDepth = 8;
   std::string_view scopes[kMaxDepth];
   std::size_t depth = 0;
@@ -142,7 +142,7 @@ bool msvc_class_name(std::string_view mangled, char (&out)[kNameCapacity]) {
     mangled.remove_prefix(2);
   }
   do {
-    if (depth == kMaxDepth || !take_source_name(mangled, scopes[depth++])) return false;
+    if (depth == kMaxDepth || !TakeSourceName(mangled, scopes[depth++])) return false;
   } while (nested && !mangled.empty() && mangled.front() != 'E');
   if (mangled != (nested ? "E" : "")) return false;
 
@@ -163,13 +163,13 @@ bool msvc_class_name(std::string_view mangled, char (&out)[kNameCapacity]) {
 // Fills `tables` for the class `type` and its bases, most derived first. Classes of errors
 // derive in a single line; where another kind of class comes, the line ends there, and
 // std::exception, which every error derives from, ends it in any case.
-void build_tables(const std::type_info& type, class_tables& tables) {
+void BuildTables(const std::type_info& type, class_tables& tables) {
   tables.key = &type;
   std::size_t count = 0;
   const auto add = [&tables, &count](const char* mangled) {
     auto& descriptor = tables.names[count];
-    if (!msvc_class_name(mangled, descriptor.name)) return;
-    tables.types[count] = {0, &descriptor, {0, -1, 0}, sizeof(exception_object), copy_object};
+    if (!MsvcClassName(mangled, descriptor.name)) return;
+    tables.types[count] = {0, &descriptor, {0, -1, 0}, sizeof(exception_object), CopyObject};
     tables.list.types[count] = &tables.types[count];
     ++count;
   };
@@ -180,14 +180,14 @@ void build_tables(const std::type_info& type, class_tables& tables) {
   }
   add(typeid(std::exception).name());
   tables.list.count = static_cast<std::int32_t>(count);
-  tables.info = {0, destroy_object, nullptr, &tables.list};
+  tables.info = {0, DestroyObject, nullptr, &tables.list};
 }
 
 // Built while the module loads, so that they are there when memory has run out.
 struct prebuilt_tables {
   prebuilt_tables() {
-    build_tables(typeid(std::exception), standard_exception);
-    build_tables(typeid(std::bad_alloc), bad_alloc);
+    BuildTables(typeid(std::exception), standard_exception);
+    BuildTables(typeid(std::bad_alloc), bad_alloc);
     bad_alloc.next = &standard_exception;
   }
   class_tables standard_exception{};
@@ -199,14 +199,14 @@ SRWLOCK g_cache_lock = SRWLOCK_INIT;
 class_tables* g_cache = &g_prebuilt.bad_alloc;
 
 // The tables of `type`; without memory for new ones, those of its nearest prebuilt base.
-const class_tables& tables_for(const std::type_info& type, bool bad_alloc) {
+const class_tables& TablesFor(const std::type_info& type, bool bad_alloc) {
   ::AcquireSRWLockExclusive(&g_cache_lock);
   class_tables* found = g_cache;
   while (found != nullptr && *found->key != type) found = found->next;
   if (found == nullptr) {
     if (void* block = ::HeapAlloc(::GetProcessHeap(), 0, sizeof(class_tables))) {
       found = new (block) class_tables{};
-      build_tables(type, *found);
+      BuildTables(type, *found);
       found->next = g_cache;
       g_cache = found;
     }
@@ -218,17 +218,17 @@ const class_tables& tables_for(const std::type_info& type, bool bad_alloc) {
 
 }  // namespace
 
-boundary_detail::pending_exception describe_own_exception(const std::exception* error) noexcept {
+boundary_detail::pending_exception DescribeOwnException(const std::exception* error) noexcept {
   const std::type_info& type = error != nullptr ? typeid(*error) : typeid(std::exception);
   const bool bad_alloc = dynamic_cast<const std::bad_alloc*>(error) != nullptr;
-  const class_tables& tables = tables_for(type, bad_alloc);
+  const class_tables& tables = TablesFor(type, bad_alloc);
   // std::bad_alloc itself says what MSVC's says; every other class says what it says.
   const char* message = error == nullptr ? nullptr : type == typeid(std::bad_alloc) ? "bad allocation" : error->what();
 
-  const run_time owner = catcher_run_time();
-  exception_object object{table_for(owner), nullptr, false};
+  const run_time owner = CatcherRunTime();
+  exception_object object{TableFor(owner), nullptr, false};
   if (message != nullptr) {
-    object.text = copy_text(owner, message);
+    object.text = CopyText(owner, message);
     object.owns_text = object.text != nullptr;
     // Out of memory for the text too: MSVC's own bad_alloc holds a constant text.
     if (object.text == nullptr && bad_alloc) object.text = "bad allocation";

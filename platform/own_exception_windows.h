@@ -12,6 +12,6 @@ namespace platform::msvc {
 
 // `error` as an MSVC exception, its text copied to the heap of the run-time that will catch it.
 // Null stands for an exception of no standard class: a plain std::exception without a text.
-[[nodiscard]] boundary_detail::pending_exception describe_own_exception(const std::exception* error) noexcept;
+[[nodiscard]] boundary_detail::pending_exception DescribeOwnException(const std::exception* error) noexcept;
 
 }  // namespace platform::msvc

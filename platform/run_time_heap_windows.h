@@ -23,9 +23,9 @@ struct heap_functions {
 // The run-time of the module that will catch an exception raised now: the nearest caller on the
 // thread's chain of structured exception frames that is not the component. The process heap
 // where that is unknown or is a module of its own run-time.
-[[nodiscard]] run_time catcher_run_time() noexcept;
+[[nodiscard]] run_time CatcherRunTime() noexcept;
 
 // The run-time's malloc and free, also when asked again later for the same run-time.
-[[nodiscard]] heap_functions heap_of(run_time owner) noexcept;
+[[nodiscard]] heap_functions HeapOf(run_time owner) noexcept;
 
 }  // namespace platform::msvc

@@ -11,6 +11,6 @@ inline constexpr std::uint32_t kTerminationExceptionCode = 0x6F8E1DC8u;
 
 // Installs the handler for the termination signals and clears the abort-behaviour flags
 // where the run-time has them. Called once, while the client object is built.
-void install_termination_handler() noexcept;
+void InstallTerminationHandler() noexcept;
 
 }  // namespace platform

@@ -14,7 +14,7 @@ namespace {
 constexpr int kTerminationExitStatus = 200;
 
 // Formats `value` into `out` in decimal; returns the length. Async-signal-safe.
-std::size_t format_decimal(unsigned value, char* out) {
+std::size_t FormatDecimal(unsigned value, char* out) {
   char digits[16];
   std::size_t count = 0;
   do {
@@ -25,12 +25,12 @@ std::size_t format_decimal(unsigned value, char* out) {
   return count;
 }
 
-extern "C" void raise_structured_exception(int signal_number) {
+extern "C" void RaiseStructuredException(int signal_number) {
   static constexpr char kPrefix[] = "structured exception 0x6F8E1DC8 (non-continuable), argument ";
   char line[sizeof(kPrefix) + 16];
   std::size_t length = sizeof(kPrefix) - 1;
   for (std::size_t i = 0; i < length; ++i) line[i] = kPrefix[i];
-  length += format_decimal(static_cast<unsigned>(signal_number), line + length);
+  length += FormatDecimal(static_cast<unsigned>(signal_number), line + length);
   line[length++] = '\n';
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, length);
   ::_exit(kTerminationExitStatus);
@@ -38,9 +38,9 @@ extern "C" void raise_structured_exception(int signal_number) {
 
 }  // namespace
 
-void install_termination_handler() noexcept {
+void InstallTerminationHandler() noexcept {
   for (const int signal_number : {SIGINT, SIGTERM, SIGABRT}) {
-    std::signal(signal_number, raise_structured_exception);
+    std::signal(signal_number, RaiseStructuredException);
   }
 }
 

@@ -23,13 +23,18 @@ struct item_context {
   const std::string& artist;
 };
 
+// Adds the result whose page lies at `path` + `page` on the site.
 void AddResultItem(const item_context& context, std::int32_t synced, const std::string& album,
-                   const std::string& title, const std::string& address) {
-  lyric_result_item* item = platform::call_out([&] { return context.list.NewItem(); });
-  platform::call_out([&] { item->SetSynced(synced); });
-  platform::call_out([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
-  platform::call_out([&] { item->SetSource(address.c_str(), address.c_str(), context.source_guid, 3); });
-  platform::call_out([&] { item->SetExtra(0); });
+                   const std::string& title, std::string_view path, std::string_view page) {
+  pfc::string8 address;
+  SetSiteAddress(address, path, page);
+  lyric_result_item* item = platform::CallOut([&] { return context.list.NewItem(); });
+  platform::CallOut([&] { item->SetSynced(synced); });
+  platform::CallOut([&] { item->SetInfo(context.artist.c_str(), album.c_str(), title.c_str()); });
+  platform::CallOut([&] {
+    item->SetSource(address.get_text(), address.get_text(), context.source_guid, web_source_kind);
+  });
+  platform::CallOut([&] { item->SetExtra(no_extra); });
 }
 
 // A row fits when the user asked for every song, or when either title contains the other:
@@ -50,13 +55,6 @@ std::string_view AlbumName(std::string_view segment) {
   return ExtractBetween(header, tag_end, {">", "</"});
 }
 
-std::string SiteAddress(std::string_view path, std::string_view rest) {
-  std::string address;
-  address.reserve(SiteBaseUrl.size() + path.size() + rest.size());
-  address.append(SiteBaseUrl).append(path).append(rest);
-  return address;
-}
-
 void ScanRows(const item_context& context, std::string_view rows, const std::string& album,
               std::string_view requested_title) {
   std::size_t row_start = 0;
@@ -70,9 +68,9 @@ void ScanRows(const item_context& context, std::string_view rows, const std::str
     if (!TitleFits(requested_title, song)) continue;
     const std::string title(song);
     const std::string_view lyric = ExtractBetween(row, lyric_link, {kLyricLink, "\""});
-    if (!lyric.empty()) AddResultItem(context, 0, album, title, SiteAddress("/texty-pisni/", lyric));
+    if (!lyric.empty()) AddResultItem(context, unsynced_lyric, album, title, "/texty-pisni/", lyric);
     const std::string_view karaoke = ExtractBetween(row, 0, {kKaraokeLink, "\""});
-    if (!karaoke.empty()) AddResultItem(context, 1, album, title, SiteAddress("/karaoke/", karaoke));
+    if (!karaoke.empty()) AddResultItem(context, synced_lyric, album, title, "/karaoke/", karaoke);
   }
 }
 
@@ -84,13 +82,12 @@ void ScanArtistPage(lyric_source_host& host, const char* requested_title, std::s
   // ("@other.example/x", ":8080/x") would send the download to another host.
   if (!entry_address.empty() && entry_address.front() != '/') return;
   pfc::string8 address;
-  address.set_text(SiteBaseUrl.data(), SiteBaseUrl.size());
-  address.append_text(entry_address.data(), entry_address.size());
+  SetSiteAddress(address, entry_address);
   pfc::string8 downloaded;
   const std::string_view page = DownloadSitePage(host, address.get_text(), downloaded);
 
   const std::size_t left = FindMarker(page, "<div id=\"left_column");
-  if (left == std::string_view::npos) ThrowInvalidPosition();
+  if (left == std::string_view::npos) ThrowUnreadablePage();
   std::string_view region = page.substr(left);
   region = region.substr(0, FindMarker(region, "<div id=\"right_column"));
 
@@ -106,7 +103,7 @@ void ScanArtistPage(lyric_source_host& host, const char* requested_title, std::s
     segment_start = table_end + kTableEnd.size();
     const std::string album(AlbumName(segment));
     const std::size_t table = FindMarker(segment, "<table");
-    if (table == std::string_view::npos) ThrowInvalidPosition();
+    if (table == std::string_view::npos) ThrowUnreadablePage();
     ScanRows(context, segment.substr(table), album, title);
   }
 }

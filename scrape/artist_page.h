@@ -11,8 +11,8 @@ namespace melodara {
 // Downloads the page at `entry_address` (a path on the site, as the search page links it)
 // and adds to `list` a text result and a karaoke result for every song row whose title fits
 // `requested_title`, in page order. An address that is not a path on the site is not
-// followed. Raises std::out_of_range ("invalid string position") for a page without its left
-// column or with a table segment that holds no table.
+// followed. Raises unreadable_page_error for a page without its left column or
+// with a table segment that holds no table.
 void ScanArtistPage(lyric_source_host& host, const char* requested_title, std::string_view artist,
                     std::string_view entry_address, lyric_result_list& list, const GUID& source_guid);
 

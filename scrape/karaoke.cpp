@@ -11,9 +11,9 @@ std::string ConvertKaraokeScript(std::string_view page, std::size_t room_after) 
   std::string lines;
   lines.reserve(entries.size() + 2 + room_after);
   lines.append(entries).append(", ");
-  ReplaceAll(lines, "new Array(\"", "[", false);
-  ReplaceAll(lines, "\", \"", "]", false);
-  ReplaceAll(lines, "\"), ", "\r\n", false);
+  ReplaceAll(lines, "new Array(\"", "[", rescan::off);
+  ReplaceAll(lines, "\", \"", "]", rescan::off);
+  ReplaceAll(lines, "\"), ", "\r\n", rescan::off);
   return lines;
 }
 

@@ -67,8 +67,8 @@ void AppendCredits(std::string& lyric, std::string_view author_element) {
                      : static_cast<std::size_t>(author.data() - lyric.data()) - author_start;
   lyric.resize(author_start + blanks_before + author.size());
   lyric.erase(author_start, blanks_before);
-  ReplaceAll(lyric, "\n\n", "\r\n", true, credits_start);
-  ReplaceAll(lyric, "  ", " ", true, credits_start);
+  ReplaceAll(lyric, "\n\n", "\r\n", rescan::on, credits_start);
+  ReplaceAll(lyric, "  ", " ", rescan::on, credits_start);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void AppendCredits(std::string& lyric, std::string_view author_element) {
 bool LoadLyricPage(lyric_source_host& host, lyric_result_item& item) {
   pfc::string8 first_address;
   pfc::string8 address;
-  platform::call_out([&] { item.GetSource(first_address, address); });
+  platform::CallOut([&] { item.GetSource(first_address, address); });
   pfc::string8 downloaded;
   const std::string_view page = DownloadSitePage(host, address.get_text(), downloaded);
 
@@ -88,7 +88,7 @@ bool LoadLyricPage(lyric_source_host& host, lyric_result_item& item) {
       karaoke ? KaraokeLyric(page, credits_room) : ExtractTextLyric(page, credits_room);
   if (!lyric) return false;
   AppendCredits(*lyric, author_element);
-  platform::call_out([&] { item.SetLyricText(lyric->c_str()); });
+  platform::CallOut([&] { item.SetLyricText(lyric->c_str()); });
   return true;
 }
 

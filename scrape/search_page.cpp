@@ -28,8 +28,7 @@ bool SearchSite(lyric_source_host& host, const lyric_search_request& request,
                 lyric_result_list& list, const GUID& source_guid) {
   static constexpr std::string_view kSearchPath = "/search?q=";
   pfc::string8 address;
-  address.set_text(SiteBaseUrl.data(), SiteBaseUrl.size());
-  address.append_text(kSearchPath.data(), kSearchPath.size());
+  SetSiteAddress(address, kSearchPath);
   UrlEncode(address, request.artist);
 
   pfc::string8 downloaded;

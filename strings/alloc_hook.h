@@ -6,9 +6,9 @@ namespace melodara {
 
 #ifdef MELODARA_ALLOCATION_FAULTS
 // True when the allocation now being made is to fail; defined by the fault-injection build.
-bool allocation_should_fail() noexcept;
+bool AllocationShouldFail() noexcept;
 #else
-constexpr bool allocation_should_fail() noexcept { return false; }
+constexpr bool AllocationShouldFail() noexcept { return false; }
 #endif
 
 }  // namespace melodara

@@ -11,7 +11,7 @@
 namespace pfc {
 
 void* alloc_standard::reallocate(void* block, std::size_t size) noexcept {
-  if (melodara::allocation_should_fail()) return nullptr;
+  if (melodara::AllocationShouldFail()) return nullptr;
   return std::realloc(block, size);
 }
 
@@ -23,7 +23,7 @@ constexpr std::size_t kGrowthSlack = 16;
 constexpr std::size_t kShrinkThreshold = 32;
 
 // The byte count of `text` up to `max_length` or its first NUL.
-std::size_t bounded_length(const char* text, std::size_t max_length) noexcept {
+std::size_t BoundedLength(const char* text, std::size_t max_length) noexcept {
   // Nothing to read: the pointer may be null, as an empty std::string_view's is.
   if (max_length == 0) return 0;
   const void* nul = std::memchr(text, '\0', max_length);
@@ -57,8 +57,8 @@ void string8_t<Allocator>::fit_buffer(std::size_t needed) {
 
 template <typename Allocator>
 void string8_t<Allocator>::append_text(const char* text, std::size_t max_length) {
-  platform::table_operation([&] {
-    const std::size_t count = bounded_length(text, max_length);
+  platform::TableOperation([&] {
+    const std::size_t count = BoundedLength(text, max_length);
     if (count == 0) return;
     // The text may lie in this string's own buffer, which growing can move.
     const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
@@ -72,8 +72,8 @@ void string8_t<Allocator>::append_text(const char* text, std::size_t max_length)
 
 template <typename Allocator>
 void string8_t<Allocator>::set_text(const char* text, std::size_t max_length) {
-  platform::table_operation([&] {
-    const std::size_t count = bounded_length(text, max_length);
+  platform::TableOperation([&] {
+    const std::size_t count = BoundedLength(text, max_length);
     const bool own = buffer_ != nullptr && text >= buffer_ && text < buffer_ + capacity_;
     if (own) {
       // A piece of the own text: move it to the front first, so that a shrink keeps it.
@@ -100,7 +100,7 @@ void string8_t<Allocator>::shorten_to(std::size_t length) {
 
 template <typename Allocator>
 char* string8_t<Allocator>::open_buffer(std::size_t size) {
-  return platform::table_operation([&] {
+  return platform::TableOperation([&] {
     if (size == std::numeric_limits<std::size_t>::max()) throw exception_overflow();
     fit_buffer(size + 1);
     std::memset(buffer_, 0, size + 1);
@@ -112,7 +112,7 @@ char* string8_t<Allocator>::open_buffer(std::size_t size) {
 template <typename Allocator>
 void string8_t<Allocator>::close_buffer() {
   if (buffer_ == nullptr) return;
-  length_ = bounded_length(buffer_, capacity_);
+  length_ = BoundedLength(buffer_, capacity_);
   if (length_ == capacity_) {
     // Written up to the last byte, terminator room included: keep the text terminated.
     length_ = capacity_ - 1;

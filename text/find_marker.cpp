@@ -32,14 +32,14 @@ bool SameBytes(const char* text, const char* marker, std::size_t count) noexcept
 }
 
 // What the block scans share: the marker, and where its candidates are tested.
-struct marker_scan {
+struct marker_candidates {
   const char* data;         // the text
   std::size_t last_start;   // the last position where the marker fits in the text
   std::string_view marker;  // at least two bytes
 
   // The first start among the set bits of `candidates` (starts at `base`) where the whole
   // marker lies, or kNotFound.
-  std::size_t Verify(std::size_t base, unsigned candidates) const noexcept {
+  std::size_t verify(std::size_t base, unsigned candidates) const noexcept {
     while (candidates != 0) {
 #if defined(_MSC_VER) && !defined(__clang__)
       unsigned long bit;
@@ -58,7 +58,7 @@ struct marker_scan {
 #if defined(MELODARA_FIND_MARKER_SSE2)
 // Tests sixteen starts at a time, from `at`, while the last byte of the sixteenth still lies
 // in the text. Returns the first start found, or kNotFound with `at` where the blocks ended.
-std::size_t ScanBlocks16(const marker_scan& scan, std::size_t& at) noexcept {
+std::size_t ScanBlocks16(const marker_candidates& scan, std::size_t& at) noexcept {
   const __m128i firsts = _mm_set1_epi8(scan.marker.front());
   const __m128i lasts = _mm_set1_epi8(scan.marker.back());
   const std::size_t last_offset = scan.marker.size() - 1;
@@ -68,7 +68,7 @@ std::size_t ScanBlocks16(const marker_scan& scan, std::size_t& at) noexcept {
     const auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
     if (candidates != 0) {
-      const std::size_t found = scan.Verify(at, candidates);
+      const std::size_t found = scan.verify(at, candidates);
       if (found != kNotFound) return found;
     }
   }
@@ -77,7 +77,7 @@ std::size_t ScanBlocks16(const marker_scan& scan, std::size_t& at) noexcept {
 #endif
 
 #if defined(MELODARA_FIND_MARKER_AVX2)
-__attribute__((target("avx2"))) std::size_t ScanBlocks32(const marker_scan& scan, std::size_t& at) noexcept {
+__attribute__((target("avx2"))) std::size_t ScanBlocks32(const marker_candidates& scan, std::size_t& at) noexcept {
   const __m256i firsts = _mm256_set1_epi8(scan.marker.front());
   const __m256i lasts = _mm256_set1_epi8(scan.marker.back());
   const std::size_t last_offset = scan.marker.size() - 1;
@@ -87,22 +87,40 @@ __attribute__((target("avx2"))) std::size_t ScanBlocks32(const marker_scan& scan
     const auto candidates = static_cast<unsigned>(_mm256_movemask_epi8(
         _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts))));
     if (candidates != 0) {
-      const std::size_t found = scan.Verify(at, candidates);
+      const std::size_t found = scan.verify(at, candidates);
       if (found != kNotFound) return found;
     }
   }
   return kNotFound;
 }
 
-bool HasAvx2() noexcept {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
+
+// The widest scan that this build and this processor can run, looked up once.
+marker_scan WidestOfThisMachine() noexcept {
+#if defined(MELODARA_FIND_MARKER_AVX2)
+  if (__builtin_cpu_supports("avx2")) return marker_scan::avx2;
+#endif
+#if defined(MELODARA_FIND_MARKER_SSE2)
+  return marker_scan::sse2;
+#else
+  return marker_scan::bytes;
+#endif
+}
 
 }  // namespace
 
+marker_scan WidestMarkerScan() noexcept {
+  static const marker_scan widest = WidestOfThisMachine();
+  return widest;
+}
+
 std::size_t FindMarker(std::string_view text, std::string_view marker, std::size_t from) noexcept {
+  return FindMarkerWith(WidestMarkerScan(), text, marker, from);
+}
+
+std::size_t FindMarkerWith(marker_scan widest, std::string_view text, std::string_view marker,
+                           std::size_t from) noexcept {
   if (from > text.size()) return kNotFound;
   if (marker.empty()) return from;
   if (marker.size() == 1) {
@@ -111,19 +129,23 @@ std::size_t FindMarker(std::string_view text, std::string_view marker, std::size
   }
   if (text.size() - from < marker.size()) return kNotFound;
 
-  const marker_scan scan{text.data(), text.size() - marker.size(), marker};
+  // A scan that this machine cannot run falls back to the widest it can.
+  if (widest > WidestMarkerScan()) widest = WidestMarkerScan();
+  const marker_candidates scan{text.data(), text.size() - marker.size(), marker};
   std::size_t at = from;
 #if defined(MELODARA_FIND_MARKER_AVX2)
-  if (HasAvx2()) {
+  if (widest == marker_scan::avx2) {
     const std::size_t found = ScanBlocks32(scan, at);
     if (found != kNotFound) return found;
   }
 #endif
 #if defined(MELODARA_FIND_MARKER_SSE2)
-  const std::size_t found = ScanBlocks16(scan, at);
-  if (found != kNotFound) return found;
+  if (widest >= marker_scan::sse2) {
+    const std::size_t found = ScanBlocks16(scan, at);
+    if (found != kNotFound) return found;
+  }
 #endif
-  // The last starts, one at a time.
+  // The starts that no block took, one at a time: the last few, or all of them.
   for (; at <= scan.last_start; ++at) {
     if (scan.data[at] == marker.front() && scan.data[at + marker.size() - 1] == marker.back() &&
         SameBytes(scan.data + at + 1, marker.data() + 1, marker.size() - 2)) {

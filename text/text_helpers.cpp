@@ -17,16 +17,19 @@ constexpr std::size_t kNotFound = std::string_view::npos;
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// How far into a replacement the walk searches on: from its start with rescan, from its
+// second byte without.
+[[nodiscard]] std::size_t SearchedFrom(rescan walk) { return walk == rescan::on ? 0 : 1; }
+
 // The lengths by which an occurrence of `search` can reach back into the part of a
-// replacement that the walk searches again (all of it with rescan, all but its first byte
-// without), longest first: the earliest start is met first. Under the caller's limits no
-// occurrence lies wholly inside that part, so every length is shorter than `search`. When
-// the limits are broken the list is empty, so that the walk resumes after the replacement.
+// replacement that the walk searches again, longest first: the earliest start is met first.
+// Under the caller's limits no occurrence lies wholly inside that part, so every length is
+// shorter than `search`. When the limits are broken the list is empty, so that the walk
+// resumes after the replacement.
 [[nodiscard]] std::vector<std::size_t> ReachBackLengths(std::string_view search,
                                                         std::string_view replacement,
-                                                        bool rescan) {
+                                                        std::size_t searched_from) {
   std::vector<std::size_t> lengths;
-  const std::size_t searched_from = rescan ? 0 : 1;
   const std::string_view searched = replacement.substr(std::min(searched_from, replacement.size()));
   if (searched.find(search) != kNotFound) {
     return lengths;
@@ -99,13 +102,6 @@ std::string_view TrimWhitespace(std::string_view text) {
   return text.substr(first, end - first);
 }
 
-std::string StripTags(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());  // the most it can hold: it never grows past that
-  AppendWithoutTags(result, text);
-  return result;
-}
-
 void AppendWithoutTags(std::string& out, std::string_view text) {
   std::size_t position = 0;
   while (position < text.size()) {
@@ -133,15 +129,14 @@ namespace {
 // Where the replacement walk writes its result. Into the text's own buffer, behind the
 // position it reads from, when no replacement is longer than what it replaces: nothing is
 // allocated and every byte moves once.
-class InPlaceOutput {
+class in_place_output {
  public:
-  explicit InPlaceOutput(char* buffer) noexcept : buffer_(buffer) {}
+  explicit in_place_output(char* buffer) noexcept : buffer_(buffer) {}
   void append(std::string_view bytes) noexcept {
     if (bytes.empty()) return;  // an empty view may hold no pointer at all
     std::memmove(buffer_ + size_, bytes.data(), bytes.size());
     size_ += bytes.size();
   }
-  void push_back(char byte) noexcept { buffer_[size_++] = byte; }
   std::size_t size() const noexcept { return size_; }
 
  private:
@@ -150,11 +145,10 @@ class InPlaceOutput {
 };
 
 // Into a new string otherwise, and when the search or the replacement views into the text.
-class AsideOutput {
+class aside_output {
  public:
-  explicit AsideOutput(std::size_t room) { result_.reserve(room); }
+  explicit aside_output(std::size_t room) { result_.reserve(room); }
   void append(std::string_view bytes) { result_.append(bytes); }
-  void push_back(char byte) { result_.push_back(byte); }
   std::string& result() noexcept { return result_; }
 
  private:
@@ -167,15 +161,15 @@ class AsideOutput {
 }
 
 // Writes `original` with its occurrences replaced to `output`, starting at the first
-// occurrence, already found at `occurrence`. Reads every byte of `original` before
-// `output` can overwrite it.
+// occurrence, already found at `occurrence`. After a replacement the search goes on from
+// `searched_from` bytes into it, which for an empty replacement may lie in the text after it.
+// Reads every byte of `original` before `output` can overwrite it.
 template <typename Output>
 void ReplaceOccurrences(std::string_view original, std::string_view search,
-                        std::string_view replacement, bool rescan, std::size_t occurrence,
+                        std::string_view replacement, std::size_t searched_from,
+                        std::size_t occurrence,
                         const std::vector<std::size_t>& reach_back_lengths, Output& output) {
-  // Without rescan an empty replacement makes the walk step over the byte that moves into
-  // the place of the removed occurrence.
-  const bool skips_moved_byte = !rescan && replacement.empty();
+  const std::size_t searched_from_after = searched_from - std::min(searched_from, replacement.size());
   std::size_t next = 0;  // the first byte of the original not yet taken over
   while (occurrence != kNotFound) {
     output.append(original.substr(next, occurrence - next));
@@ -192,10 +186,7 @@ void ReplaceOccurrences(std::string_view original, std::string_view search,
       next += search.size() - reach;
     }
     output.append(replacement);
-    if (skips_moved_byte && next < original.size()) {
-      output.push_back(original[next++]);
-    }
-    occurrence = FindMarker(original, search, next);
+    occurrence = FindMarker(original, search, next + searched_from_after);
   }
   output.append(original.substr(next));
 }
@@ -203,7 +194,7 @@ void ReplaceOccurrences(std::string_view original, std::string_view search,
 }  // namespace
 
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement,
-                bool rescan, std::size_t from) {
+                rescan walk, std::size_t from) {
   if (search.empty() || from > text.size()) {
     return;
   }
@@ -212,20 +203,23 @@ void ReplaceAll(std::string& text, std::string_view search, std::string_view rep
   if (occurrence == kNotFound) {
     return;
   }
+  const std::size_t searched_from = SearchedFrom(walk);
   const std::vector<std::size_t> reach_back_lengths =
-      ReachBackLengths(search, replacement, rescan);
+      ReachBackLengths(search, replacement, searched_from);
   if (replacement.size() <= search.size() && !ViewsInto(search, text) &&
       !ViewsInto(replacement, text)) {
-    InPlaceOutput output(text.data() + from);
-    ReplaceOccurrences(changed, search, replacement, rescan, occurrence, reach_back_lengths, output);
+    in_place_output output(text.data() + from);
+    ReplaceOccurrences(changed, search, replacement, searched_from, occurrence, reach_back_lengths,
+                       output);
     text.resize(from + output.size());
     return;
   }
   // Built aside, so that the text keeps its place while it is read, no byte of it is moved
   // once per occurrence, and a failed allocation leaves it as it was.
-  AsideOutput output(text.size());
+  aside_output output(text.size());
   output.append(std::string_view(text).substr(0, from));
-  ReplaceOccurrences(changed, search, replacement, rescan, occurrence, reach_back_lengths, output);
+  ReplaceOccurrences(changed, search, replacement, searched_from, occurrence, reach_back_lengths,
+                     output);
   text = std::move(output.result());
 }
 

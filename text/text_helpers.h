@@ -38,40 +38,43 @@ namespace melodara {
 // The result views into `text`.
 [[nodiscard]] std::string_view TrimWhitespace(std::string_view text);
 
-// Returns `text` without its HTML tags. A tag is a "<" followed by any byte but a space,
-// up to and including the first ">" after it. Nothing takes the place of a removed tag.
+// Appends `text` without its HTML tags to `out`. A tag is a "<" followed by any byte but a
+// space, up to and including the first ">" after it. Nothing takes the place of a removed tag.
+// The plain text is written where it ends up, after what `out` holds, instead of being built
+// aside and copied there.
 //
-//   StripTags("a <b>bold</b> x < y") == "a bold x < y"
-//   StripTags("line<br />next") == "linenext"
+//   out = "By: ";  AppendWithoutTags(out, "<b>Ann</b>");           // out == "By: Ann"
+//   out = "";      AppendWithoutTags(out, "a <b>bold</b> x < y");  // out == "a bold x < y"
+//   out = "";      AppendWithoutTags(out, "line<br />next");       // out == "linenext"
 //
 // Corners:
 //   * "< " is text, not a tag: both bytes are kept;
 //   * a ">" outside a tag is kept ("1 > 0" stays as it is);
 //   * a tag that is never closed drops everything from its "<" on ("text<br" gives "text"),
 //     and a "<" as the very last byte is dropped the same way ("a<" gives "a").
-[[nodiscard]] std::string StripTags(std::string_view text);
-
-// Appends StripTags(text) to `out`, for a caller that puts the plain text after text of its
-// own: it is written where it ends up instead of being built aside and copied there.
-//
-//   out = "By: ";  AppendWithoutTags(out, "<b>Ann</b>");  // out == "By: Ann"
 void AppendWithoutTags(std::string& out, std::string_view text);
 
-// Replaces the occurrences of `search` in `text` by `replacement`, walking from the start:
-// after each replacement the next search starts one byte further on (`rescan` off) or at
-// the start of the replacement itself (`rescan` on). So with `rescan` off a search may
-// start inside a longer replacement, and an empty replacement passes over the byte that
-// moves into its place; with `rescan` on a replacement is searched again together with the
-// text after it, which is what collapses runs.
+// Which walk ReplaceAll makes: where the next search starts after a replacement.
+enum class rescan : bool {
+  // One byte further on than the replacement's start: a search may start inside a longer
+  // replacement, and an empty replacement passes over the byte that moves into its place.
+  off,
+  // At the start of the replacement itself: it is searched again together with the text
+  // after it, which is what collapses runs.
+  on,
+};
+
+// Replaces the occurrences of `search` in `text` by `replacement`, walking from the start
+// the way `walk` says.
 //
-//   text = "a    b";   ReplaceAll(text, "  ", " ", true);         // text == "a b"
-//   text = "a    b";   ReplaceAll(text, "  ", " ", false);        // text == "a  b"
-//   text = "a\n\n\nb"; ReplaceAll(text, "\n\n", "\r\n", true);    // text == "a\r\r\nb"
-//   text = "x<br /><br />y"; ReplaceAll(text, "<br />", "", false); // text == "x<br />y"
-//   text = "aa";       ReplaceAll(text, "a", "ab", false);        // text == "abab"
+//   text = "a    b";   ReplaceAll(text, "  ", " ", rescan::on);          // text == "a b"
+//   text = "a    b";   ReplaceAll(text, "  ", " ", rescan::off);         // text == "a  b"
+//   text = "a\n\n\nb"; ReplaceAll(text, "\n\n", "\r\n", rescan::on);     // text == "a\r\r\nb"
+//   text = "x<br /><br />y"; ReplaceAll(text, "<br />", "", rescan::off); // text == "x<br />y"
+//   text = "aa";       ReplaceAll(text, "a", "ab", rescan::off);         // text == "abab"
 //
 // Callers keep to two limits under which every replacement uses up at least one byte of
-// the original text: with `rescan` on the replacement does not hold `search`, with it off
+// the original text: with rescan on the replacement does not hold `search`, with it off
 // it holds `search` at most at its very beginning ("a" by "ab" is fine, by "ba" is not).
 // Outside them the call still ends: an empty `search` changes nothing, and otherwise the
 // walk resumes after the whole replacement.
@@ -85,6 +88,6 @@ void AppendWithoutTags(std::string& out, std::string_view text);
 // were the whole text; the bytes before it stay as they are. A `from` beyond the end
 // changes nothing.
 void ReplaceAll(std::string& text, std::string_view search, std::string_view replacement,
-                bool rescan, std::size_t from = 0);
+                rescan walk, std::size_t from = 0);
 
 }  // namespace melodara

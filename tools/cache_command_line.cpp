@@ -1,28 +1,15 @@
 #include "tools/cache_command_line.h"
 
-#include <exception>
 #include <string>
+
+#include "tools/option_checks.h"
 
 namespace lookup {
 namespace {
 
-// Days as a person writes them ("7", "0.5"), from 0 (check every kept page each time it is
-// used) to a hundred years.
-const CLI::Validator kDays(
-    [](std::string& text) -> std::string {
-      std::size_t used = 0;
-      double days = -1;
-      try {
-        days = std::stod(text, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != text.size() || !(days >= 0 && days <= 36500)) {
-        return "expected days from 0 to 36500, got " + text;
-      }
-      return {};
-    },
-    "");
+// The most days that --cache-days allows: a hundred years. 0 checks every kept page each time
+// it is used.
+constexpr double kMostDays = 36500;
 
 }  // namespace
 
@@ -35,7 +22,7 @@ void add_cache_options(CLI::App& app, options& chosen) {
   file->excludes(none);
   app.add_option("--cache-days", chosen.cache_days,
                  "Check a kept page with the site once it is older than this (default 7)")
-      ->check(kDays)
+      ->check(number_from(0, kMostDays, "days"))
       ->type_name("N");
 }
 

@@ -2,16 +2,15 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "host/message_text.h"
 #include "tools/cache_command_line.h"
 #include "tools/exit_status.h"
+#include "tools/library_command_line.h"
+#include "tools/option_checks.h"
 #include "tools/serve_command_line.h"
 #include "tools/standard_output.h"
 #include "tools/terminal_text.h"
@@ -29,44 +28,8 @@ constexpr char kFooter[] =
 // The most pages that --max-pages allows: far more than any search of the site needs.
 constexpr unsigned long long kMostPages = 100000;
 
-// Seconds as a person writes them ("10", "0.5"), above zero and at most a day.
-const CLI::Validator kSeconds(
-    [](std::string& text) -> std::string {
-      std::size_t used = 0;
-      double seconds = 0;
-      try {
-        seconds = std::stod(text, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != text.size() || !(seconds > 0 && seconds <= 86400)) {
-        return "expected seconds above 0 and at most 86400, got " + host::shortened(text);
-      }
-      return {};
-    },
-    "");
-
-// A whole number from 1 to `most`, written in decimal digits alone.
-CLI::Validator counting_number(unsigned long long most, const std::string& what) {
-  return CLI::Validator(
-      [most, what](std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        errno = 0;
-        const unsigned long long value = digits ? std::strtoull(text.c_str(), nullptr, 10) : 0;
-        if (!digits || errno == ERANGE || value == 0 || value > most) {
-          return "expected " + what + " from 1 to " + std::to_string(most) + ", got " + host::shortened(text);
-        }
-        return {};
-      },
-      "");
-}
-
-// Text that may not be empty: a file name, a folder or an address.
-CLI::Validator not_empty(const std::string& what) {
-  return CLI::Validator(
-      [what](std::string& text) -> std::string { return text.empty() ? "expected " + what + ", got nothing" : ""; },
-      "");
-}
+// The most seconds that a time option allows: a day.
+constexpr double kMostSeconds = 86400;
 
 void add_page_options(CLI::App& app, options& chosen) {
   CLI::Option* site = app.add_option("--site", chosen.site,
@@ -80,16 +43,18 @@ void add_page_options(CLI::App& app, options& chosen) {
       ->type_name("FILE")
       ->check(not_empty("a file name"));
   app.add_option("--connect-timeout", chosen.connect_timeout_seconds, "Seconds allowed to connect (default 10)")
-      ->check(kSeconds)
+      ->check(seconds_up_to(kMostSeconds))
       ->type_name("SECONDS");
   app.add_option("--timeout", chosen.timeout_seconds, "Seconds allowed for each page (default 30)")
-      ->check(kSeconds)
+      ->check(seconds_up_to(kMostSeconds))
       ->type_name("SECONDS");
   app.add_option("--time-limit", chosen.time_limit_seconds,
-                 "Seconds allowed for the whole command, every page included (default 120)")
-      ->check(kSeconds)
+                 "Seconds allowed for the whole command, every page included (default 120; for each track in "
+                 "library)")
+      ->check(seconds_up_to(kMostSeconds))
       ->type_name("SECONDS");
-  app.add_option("--max-pages", chosen.max_pages, "Pages that one command may fetch (default 50)")
+  app.add_option("--max-pages", chosen.max_pages,
+                 "Pages that one command may fetch (default 50; for each track in library)")
       ->check(counting_number(kMostPages, "a number of pages"))
       ->type_name("N");
 }
@@ -159,10 +124,12 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   load->add_option("--title", chosen.tag_title, "The title, for the [ti:] tag and the JSON")->type_name("TEXT");
   add_output_options(*load, chosen);
 
+  library_flags library_choices;
+  CLI::App* library = add_library_command(app, chosen, library_choices);
   const cache_command_line cache = add_cache_command(app);
   CLI::App* serve = add_serve_command(app, chosen.serve);
 
-  for (CLI::App* command : {search, get, load, serve, cache.cache, cache.stats, cache.clear}) {
+  for (CLI::App* command : {search, get, load, library, serve, cache.cache, cache.stats, cache.clear}) {
     command->fallthrough();
     command->allow_extras();  // reported below, in the order given
   }
@@ -183,7 +150,8 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   if (!app.remaining().empty()) return usage_error_of(unexpected(app.remaining()));
 
   const bool has_command =
-      search->parsed() || get->parsed() || load->parsed() || serve->parsed() || cache.cache->parsed();
+      search->parsed() || get->parsed() || load->parsed() || library->parsed() || serve->parsed() ||
+      cache.cache->parsed();
   if (version && has_command) return usage_error_of("--version takes no command");
   if (version) {
     chosen.what = command::version;
@@ -196,12 +164,15 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   } else if (load->parsed()) {
     chosen.what = command::load;
     chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::karaoke_if_any;
+  } else if (library->parsed()) {
+    chosen.what = command::library;
+    apply_library_flags(library_choices, chosen);
   } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
     chosen.what = *cache_action;
   } else if (serve->parsed()) {
     chosen.what = command::serve;
   } else {
-    return usage_error_of("name a command: search, get, load, serve or cache");
+    return usage_error_of("name a command: search, get, load, library, serve or cache");
   }
   parsed_command_line parsed;
   parsed.run = std::move(chosen);

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "host/message_text.h"
+#include "panel/source_errors.h"
 #include "tools/cache_commands.h"
 #include "tools/exit_status.h"
 #include "tools/install_paths.h"
 #include "tools/json_report.h"
+#include "tools/library_command.h"
 #include "tools/lookup_host.h"
 #include "tools/lyric_file.h"
 #include "tools/lyrics_panel.h"
@@ -21,7 +23,6 @@
 #include "tools/result_table.h"
 #include "tools/safe_file.h"
 #include "tools/serve_command.h"
-#include "tools/signals.h"
 #include "tools/standard_output.h"
 #include "tools/terminal_text.h"
 
@@ -64,7 +65,7 @@ search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& ch
   outcome.results->set_item_limit(pages.limits().max_results);
   try {
     panel.search(chosen.artist, chosen.title, *outcome.results);
-  } catch (const std::out_of_range& error) {
+  } catch (const unreadable_page_error& error) {
     outcome.cut_short = pages.unreadable_page(error);
   } catch (const std::exception& error) {
     outcome.cut_short = error.what();
@@ -183,18 +184,15 @@ int run_load(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   return deliver_lyric(*item, std::nullopt, chosen, report);
 }
 
-// The panel with the module loaded. The module installs its own handler for the stopping
-// signals as it loads; ours take over again at once, and a signal meanwhile waits for them.
+// The panel with the module named by the options loaded (see load_lyrics_panel).
 std::unique_ptr<lyrics_panel> loaded_panel(const options& chosen) {
-  const held_signals held;
-  auto panel = std::make_unique<lyrics_panel>(chosen.module_path.value_or(default_module_path()));
-  install_signal_handlers();
-  return panel;
+  return load_lyrics_panel(chosen.module_path.value_or(default_module_path()));
 }
 
 }  // namespace
 
 int run_command(const options& chosen) {
+  if (chosen.what == command::library) return run_library(chosen);
   if (chosen.what == command::serve) return run_serve(chosen);
   if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) return run_cache_command(chosen);
   if (chosen.what == command::version) return run_version(*loaded_panel(chosen), chosen);
@@ -208,8 +206,7 @@ int run_command(const options& chosen) {
     if (chosen.what == command::search) return run_search(*panel, pages, chosen);
     if (chosen.what == command::get) return run_get(*panel, pages, chosen);
     return run_load(*panel, pages, chosen);
-  } catch (const std::out_of_range& error) {
-    // The component's word for a page that lacks a marker it cannot do without.
+  } catch (const unreadable_page_error& error) {
     throw std::runtime_error(pages.unreadable_page(error));
   }
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "host/message_text.h"
+#include "host/request_pacer.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
 #include "tools/cache_location.h"
@@ -15,6 +17,25 @@ namespace {
 
 std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
+}
+
+// The pause between requests: as asked, else a second for a walk over a whole library that
+// asks the site over HTTP, where a person's single lookup waits for nothing.
+std::chrono::milliseconds pause_between_requests(const options& chosen, bool over_http) {
+  if (chosen.delay_seconds) return std::chrono::milliseconds(std::llround(*chosen.delay_seconds * 1000));
+  return std::chrono::milliseconds(chosen.what == command::library && over_http ? 1000 : 0);
+}
+
+// `pages` read no faster than `pause` allows.
+host::page_source paced(host::page_source pages, std::chrono::milliseconds pause) {
+  if (pause.count() == 0) return pages;
+  auto pacer = std::make_shared<host::request_pacer>(pause);
+  return [pages = std::move(pages), pacer](const std::string& address) {
+    pacer->wait_turn();
+    auto page = pages(address);
+    pacer->request_done();
+    return page;
+  };
 }
 
 // The scheme of a --site that names one ("HTTP://…" gives "http"); empty for a folder.
@@ -49,23 +70,36 @@ std::string web_base_of(const options& chosen) {
 
 host::http_limits limits_from(const options& chosen, std::optional<host::time_budget> budget) {
   host::http_limits limits;
+  limits.pause_between_requests = pause_between_requests(chosen, true);
   limits.connect_timeout = from_seconds(chosen.connect_timeout_seconds);
   limits.total_timeout = from_seconds(chosen.timeout_seconds);
   limits.command_budget = budget;
   return limits;
 }
 
-lookup_host::lookup_host(const options& chosen, host::download_observer* observer) {
-  const host::time_budget budget(from_seconds(chosen.time_limit_seconds));
+lookup_host::lookup_host(const options& chosen, host::download_observer* observer)
+    : time_limit_(from_seconds(chosen.time_limit_seconds)) {
+  const host::time_budget budget(time_limit_);
   const std::string web_base = web_base_of(chosen);
   if (!web_base.empty()) {
     web_.emplace(kSiteBaseUrl, web_base, limits_from(chosen, budget), observer, open_cache(chosen));
   } else {
     const std::string directory = chosen.site.empty() ? default_site_directory() : chosen.site;
-    folder_.emplace(host::pages_from_site_directory(directory, kSiteBaseUrl));
+    folder_.emplace(
+        paced(host::pages_from_site_directory(directory, kSiteBaseUrl), pause_between_requests(chosen, false)));
   }
   limits_.max_pages = chosen.max_pages;
   bounded_.emplace(source(), budget, limits_);
+}
+
+void lookup_host::begin_lookup() {
+  const host::time_budget budget(time_limit_);
+  if (web_) web_->set_command_budget(budget);
+  bounded_.emplace(source(), budget, limits_);
+  last_address_.clear();
+  last_missing_ = false;
+  first_address_.clear();
+  first_missing_ = false;
 }
 
 bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
@@ -94,7 +128,7 @@ std::optional<std::string> lookup_host::why_missing() const {
   return web_ ? "the site has no page at this address (HTTP 404)" : "the site's index lists no page at this address";
 }
 
-std::string lookup_host::unreadable_page(const std::out_of_range& error) const {
+std::string lookup_host::unreadable_page(const unreadable_page_error& error) const {
   const std::string page = host::shortened(last_address_) + ": ";
   if (const std::optional<std::string> missing = why_missing()) return page + *missing;
   return page + "the page is not laid out as the site's pages are (" + error.what() + ")";

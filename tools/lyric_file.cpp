@@ -32,7 +32,7 @@ std::string_view line_end_of(std::string_view text) {
 
 std::string lyric_file_content(const host::result_item& item) {
   const std::string& lyric = *item.lyric;
-  if (item.synced != 1) return lyric;
+  if (item.synced != synced_lyric) return lyric;
   const std::string_view end = line_end_of(lyric);
   std::string content;
   const std::pair<const char*, const std::string*> tags[] = {

@@ -4,15 +4,9 @@
 
 #include "host/host_string.h"
 #include "player/componentversion.h"
+#include "tools/signals.h"
 
 namespace lookup {
-namespace {
-
-// The panel's number for a source whose results are fetched from the web, which it passes
-// with every stored address.
-constexpr std::int32_t kWebSourceKind = 3;
-
-}  // namespace
 
 lyrics_panel::lyrics_panel(const std::string& module_path)
     : module_file_(host::file_name_of(module_path)),
@@ -72,13 +66,20 @@ std::unique_ptr<host::result_item> source_session::item_for(const std::string& a
                                                             const std::string& artist, const std::string& album,
                                                             const std::string& title) {
   auto item = std::make_unique<host::result_item>();
-  item->SetSynced(synced ? 1 : 0);
+  item->SetSynced(synced ? synced_lyric : unsynced_lyric);
   item->SetInfo(artist.c_str(), album.c_str(), title.c_str());
-  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), kWebSourceKind);
-  item->SetExtra(0);
+  item->SetSource(address.c_str(), address.c_str(), source_->GetSourceGuid(), web_source_kind);
+  item->SetExtra(no_extra);
   return item;
 }
 
 bool source_session::load(host::result_item& item) { return source_->LoadLyric(&item); }
+
+std::unique_ptr<lyrics_panel> load_lyrics_panel(const std::string& module_path) {
+  const held_signals held;
+  auto panel = std::make_unique<lyrics_panel>(module_path);
+  install_signal_handlers();
+  return panel;
+}
 
 }  // namespace lookup

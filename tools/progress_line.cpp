@@ -3,6 +3,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <string_view>
+
+#include "host/site_address.h"
+#include "tools/display_width.h"
 #include "tools/terminal_text.h"
 
 namespace lookup {
@@ -14,22 +18,6 @@ constexpr std::chrono::milliseconds kRedrawPause{100};
 // Back to the line's start and wipe it.
 constexpr char kWipe[] = "\r\033[K";
 
-// The page's path and query: which page it is, without the host that every page shares.
-std::string page_of(const std::string& address) {
-  const std::size_t scheme_end = address.find("://");
-  const std::size_t path = address.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
-  return path == std::string::npos ? address : address.substr(path);
-}
-
-// `text` cut to fit `columns` characters of UTF-8, so that the line never wraps (a wrapped
-// line could not be wiped by returning to its start).
-std::string fitted(const std::string& text, std::size_t columns) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++characters > columns) return text.substr(0, i);
-  }
-  return text;
-}
 
 std::size_t terminal_columns(std::FILE* terminal) {
   winsize size{};
@@ -42,7 +30,8 @@ std::size_t terminal_columns(std::FILE* terminal) {
 progress_line::progress_line(std::FILE* terminal) : terminal_(terminal) {}
 
 void progress_line::page_started(const std::string& address) {
-  page_ = escaped_for_terminal(page_of(address), line_breaks::escape);
+  // Which page it is, without the host that every page shares.
+  page_ = escaped_for_terminal(host::page_of(address).value_or(address), line_breaks::escape);
   bytes_ = 0;
   draw();
 }
@@ -60,7 +49,9 @@ void progress_line::page_finished() {
 void progress_line::draw() {
   const std::string status = "downloading " + page_ + "  " + short_size(bytes_);
   std::fputs(kWipe, terminal_);
-  std::fputs(fitted(status, terminal_columns(terminal_)).c_str(), terminal_);
+  // Cut to the terminal's width: a line that wrapped could not be wiped by returning to its start.
+  const std::string_view fitted = fitting_start(status, terminal_columns(terminal_));
+  std::fwrite(fitted.data(), 1, fitted.size(), terminal_);
   std::fflush(terminal_);
   drawn_at_ = std::chrono::steady_clock::now();
 }

@@ -3,7 +3,7 @@
 namespace lookup {
 namespace {
 
-bool is_karaoke(const host::result_item& item) { return item.synced == 1; }
+bool is_karaoke(const host::result_item& item) { return item.synced == synced_lyric; }
 
 bool is_of_kind(const host::result_item& item, wanted_kind kind) {
   return is_karaoke(item) == (kind == wanted_kind::karaoke);

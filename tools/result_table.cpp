@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "tools/display_width.h"
 #include "tools/result_choice.h"
 #include "tools/terminal_text.h"
 
@@ -12,15 +13,6 @@ namespace {
 
 constexpr std::size_t kColumns = 6;
 using row = std::array<std::string, kColumns>;
-
-// Characters in UTF-8 text: every byte that does not continue a sequence.
-std::size_t characters_in(const std::string& text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -37,14 +29,14 @@ std::string results_table(const host::result_list& results, bool for_terminal) {
   std::array<std::size_t, kColumns> widths{};
   for (const row& line : rows) {
     for (std::size_t column = 0; column < kColumns; ++column) {
-      widths[column] = std::max(widths[column], characters_in(line[column]));
+      widths[column] = std::max(widths[column], display_width(line[column]));
     }
   }
   std::string table;
   for (const row& line : rows) {
     for (std::size_t column = 0; column < kColumns; ++column) {
       table += line[column];
-      if (column + 1 < kColumns) table.append(widths[column] - characters_in(line[column]) + 2, ' ');
+      if (column + 1 < kColumns) table.append(widths[column] - display_width(line[column]) + 2, ' ');
     }
     table += '\n';
   }

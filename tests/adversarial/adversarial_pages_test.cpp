@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "host/panel_objects.h"
 #include "module_fixture.h"
+#include "panel/source_errors.h"
 #include "tests/adversarial/summary_list.h"
 #include "tests/faults/heap_meter.h"
 #include "uCallStackTracker.h"
@@ -42,7 +42,7 @@ std::string repeated(std::string_view piece, std::size_t bytes) {
 // What one search gave.
 struct search_outcome {
   bool returned = false;
-  std::optional<std::string> error;  // the message of the out_of_range that ended it
+  std::optional<std::string> error;  // the message of the unreadable_page_error that ended it
   std::size_t downloads = 0;
   std::string search_address;
   item_digest digest;
@@ -100,7 +100,7 @@ class adversarial_pages : public module_test {
     const lyric_search_request request{nullptr, artist.c_str(), nullptr, title.c_str()};
     try {
       outcome.returned = source->Search(&request, 0, &list);
-    } catch (const std::out_of_range& error) {
+    } catch (const unreadable_page_error& error) {
       outcome.error = error.what();
     }
     list.finish();
@@ -210,7 +210,7 @@ TEST_F(adversarial_pages, TableEndsWithoutTablesEndTheSearchAfterTheFirstTable) 
         });
       },
       [](const search_outcome& outcome, std::size_t) {
-        EXPECT_EQ(outcome.error, "invalid string position");
+        EXPECT_EQ(outcome.error, unreadable_page_message);
         EXPECT_EQ(outcome.digest.count(), 1u);  // the first table's row stays
         EXPECT_EQ(outcome.first.title, "A");
       });
@@ -301,7 +301,7 @@ TEST_F(adversarial_pages, PageOfOneNulIsAnEmptyPage) {
   const search_outcome no_left_column = search("X", "*", [&](const std::string& address) {
     return address == kBase + "/interpreti/x" ? &nul : &list;
   });
-  EXPECT_EQ(no_left_column.error, "invalid string position");
+  EXPECT_EQ(no_left_column.error, unreadable_page_message);
 
   EXPECT_FALSE(load("/texty-pisni/x", nul).returned);
   EXPECT_FALSE(load("/karaoke/x", nul).returned);

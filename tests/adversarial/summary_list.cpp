@@ -61,11 +61,6 @@ void digest_item::SetLyricText(const char* text) {
   lyric_digest = TextDigest(lyric);
 }
 
-void digest_item::GetSource(pfc::string_base& first, pfc::string_base& second) {
-  first.set_text(address_.data(), address_.size());
-  second.set_text(address_.data(), address_.size());
-}
-
 bool page_server::DownloadPage(pfc::string_base& out, const char*, const char* address) {
   if (downloads_++ == 0) first_address_ = address;
   const std::string* page = served_(address);

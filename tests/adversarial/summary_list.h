@@ -11,6 +11,7 @@
 
 #include "host/counted.h"
 #include "panel/panel.h"
+#include "tests/support/stub_item.h"
 
 namespace adversarial {
 
@@ -56,15 +57,11 @@ class summary_list : public host::counted<lyric_result_list> {
   const item_record& last() const noexcept { return item_.record; }
 
  private:
-  class item : public lyric_result_item {
+  class item : public support::stub_item {
    public:
     void SetInfo(const char* artist, const char* album, const char* title) override;
     void SetSource(const char* first, const char* second, GUID source, std::int32_t kind) override;
     void SetSynced(std::int32_t synced) override { record.synced = synced; }
-    void SetLyricText(const char*) override {}
-    void SetExtra(std::int32_t) override {}
-    void reserved_slot_5() override {}
-    void GetSource(pfc::string_base&, pfc::string_base&) override {}
 
     item_record record;
   };
@@ -77,23 +74,14 @@ class summary_list : public host::counted<lyric_result_list> {
 
 // An item that gives back one address and keeps only the length and digest of the lyric it is
 // handed: the item's own copy of a huge lyric is the panel's memory, not the component's.
-class digest_item : public lyric_result_item {
+class digest_item : public support::stub_item {
  public:
-  explicit digest_item(std::string address) : address_(std::move(address)) {}
-  void SetInfo(const char*, const char*, const char*) override {}
-  void SetSource(const char*, const char*, GUID, std::int32_t) override {}
-  void SetSynced(std::int32_t) override {}
+  using stub_item::stub_item;
   void SetLyricText(const char* text) override;
-  void SetExtra(std::int32_t) override {}
-  void reserved_slot_5() override {}
-  void GetSource(pfc::string_base& first, pfc::string_base& second) override;
 
   bool has_lyric = false;
   std::size_t lyric_length = 0;
   std::uint64_t lyric_digest = 0;
-
- private:
-  std::string address_;
 };
 
 // A host object over pages that the test holds: each download copies the page into the

@@ -13,7 +13,7 @@ bool g_from_then_on = false;
 
 }  // namespace
 
-bool melodara::allocation_should_fail() noexcept {
+bool melodara::AllocationShouldFail() noexcept {
   ++g_numbered;
   if (g_first_failing == 0 || g_numbered < g_first_failing) return false;
   return g_numbered == g_first_failing || g_from_then_on;

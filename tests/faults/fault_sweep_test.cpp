@@ -20,6 +20,7 @@
 #include "module_fixture.h"
 #include "tests/faults/allocation_faults.h"
 #include "tests/faults/heap_meter.h"
+#include "tests/support/panel_faults.h"
 #include "uCallStackTracker.h"
 
 namespace {
@@ -67,13 +68,13 @@ struct run_outcome {
 // An operation of the source that a sweep runs again and again.
 struct operation {
   const char* name;
-  std::function<run_outcome(lyric_source_base& source, host::call_faults& faults)> run;
+  std::function<run_outcome(lyric_source_base& source, support::call_faults& faults)> run;
 };
 
 void expect_panel_fault(const std::exception_ptr& error, std::size_t point) {
   try {
     std::rethrow_exception(error);
-  } catch (const host::panel_fault& fault) {
+  } catch (const support::panel_fault& fault) {
     const std::string expected = "panel fault at call " + std::to_string(point) + " (";
     EXPECT_EQ(std::string(fault.what()).substr(0, expected.size()), expected);
   } catch (...) {
@@ -130,10 +131,9 @@ class fault_sweep : public module_test {
   // A whole search of the bundled site: two matching artists, every row of both pages.
   operation search() {
     return {"search of \"Milena \xC5\x98" "ezn\xC3\xAD\xC4\x8Dkov\xC3\xA1\", \"*\"",
-            [](lyric_source_base& source, host::call_faults& faults) {
+            [](lyric_source_base& source, support::call_faults& faults) {
               run_outcome outcome;
-              host::result_list list;
-              list.set_faults(&faults);
+              support::faulty_list list(faults);
               list.add_ref();  // the reference that Search consumes
               const lyric_search_request request{
                   nullptr, "Milena \xC5\x98" "ezn\xC3\xAD\xC4\x8Dkov\xC3\xA1", nullptr, "*"};
@@ -150,9 +150,9 @@ class fault_sweep : public module_test {
   }
 
   operation load(const char* address) {
-    return {address, [address](lyric_source_base& source, host::call_faults& faults) {
+    return {address, [address](lyric_source_base& source, support::call_faults& faults) {
               run_outcome outcome;
-              host::result_item item(&faults);
+              support::faulty_item item(faults);
               item.first_source = item.second_source = std::string(MELODARA_SITE_BASE_URL) + address;
               try {
                 outcome.returned = source.LoadLyric(&item);
@@ -169,8 +169,7 @@ class fault_sweep : public module_test {
   // whatever the failure: references given back, call-stack tracker empty.
   run_outcome run_once(const operation& op, const fault_injector& injector, std::size_t point,
                        std::size_t& points_passed) {
-    host::panel_host host(site_);
-    host.set_faults(&faults_);
+    support::faulty_host host(site_, faults_);
     service_ptr_t<lyric_source_base> source = new_source();
     host.add_ref();  // the reference that BindHost consumes
     source->BindHost(&host);
@@ -235,7 +234,7 @@ class fault_sweep : public module_test {
 
   host::page_source site_ =
       host::pages_from_site_directory(MELODARA_SITE_DIR, MELODARA_SITE_BASE_URL);
-  host::call_faults faults_;
+  support::call_faults faults_;
   melodara_fail_allocations_t fail_allocations_ = nullptr;
   melodara_allocations_numbered_t allocations_numbered_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "host/panel_objects.h"
 #include "module_fixture.h"
 #include "player/service_exceptions.h"
+#include "tests/support/recording_action.h"
 #include "uCallStackTracker.h"
 
 namespace {
@@ -14,6 +15,20 @@ constexpr GUID kSourceGuid = {
     0x78eed2f8, 0x3c92, 0x4998, {0x8c, 0xbd, 0x7a, 0x1a, 0x01, 0xd4, 0xbf, 0x06}};
 
 class any_service : public host::counted<service_base> {};
+
+// Notes at each release how many call-stack scopes were open and how many labels the tracker
+// had been given.
+class release_watcher : public host::counted<service_base> {
+ public:
+  std::int32_t release() override {
+    scopes_open_at_release = shared_stack_depth();
+    labels_at_release = shared_history_size();
+    return counted::release();
+  }
+
+  std::size_t scopes_open_at_release = 0;
+  std::size_t labels_at_release = 0;
+};
 
 std::vector<std::string> history() {
   std::vector<std::string> labels;
@@ -40,14 +55,17 @@ TEST_F(module_test, SourceNamesItselfWithItsFixedGuid) {
   EXPECT_TRUE(first->HasAction());
 }
 
-TEST_F(module_test, PrepareSearchReleasesItsServiceInsideItsScope) {
+TEST_F(module_test, PrepareSearchClosesItsScopeThenReleasesItsService) {
   service_ptr_t<lyric_source_base> source = new_source();
-  any_service service;
+  release_watcher service;
   service.add_ref();
   shared_history_clear();
   EXPECT_TRUE(source->PrepareSearch(1, &service, 3));
   EXPECT_EQ(service.count(), 1);
   EXPECT_EQ(service.releases(), 1);
+  // The label was given and its scope closed again before the release.
+  EXPECT_EQ(service.labels_at_release, 1u);
+  EXPECT_EQ(service.scopes_open_at_release, 0u);
   EXPECT_TRUE(source->PrepareSearch(0, nullptr, 0));
   EXPECT_EQ(history(), (std::vector<std::string>{"my_lyrics_source::PrepareSearch",
                                                  "my_lyrics_source::PrepareSearch"}));
@@ -112,14 +130,14 @@ TEST_F(module_test, RunActionNeedsExactlyOneActionService) {
       },
       exception_service_not_found);
 
-  host::recording_action action;
+  support::recording_action action;
   registry.add(action_service::class_guid, [&action](service_ptr_t<service_base>& out) { out.copy(&action); });
   source->RunAction(0xDEADBEEF);
   EXPECT_EQ(action.values, std::vector<std::uint32_t>{0xDEADBEEF});
   EXPECT_EQ(action.count(), 1);
   EXPECT_EQ(action.releases(), 1);
 
-  host::recording_action second;
+  support::recording_action second;
   registry.add(action_service::class_guid, [&second](service_ptr_t<service_base>& out) { out.copy(&second); });
   EXPECT_THROW(
       {

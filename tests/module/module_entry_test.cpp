@@ -10,6 +10,7 @@
 #include "module_fixture.h"
 #include "panel/search_requirements.h"
 #include "player/componentversion.h"
+#include "tests/support/broken_reader.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(module_test, ExportReturnsTheSameClientEveryTime) {
   host::service_registry other;
   component_client* again = module.entry_point()(&other, nullptr);
   EXPECT_EQ(again, &module.client());
-  EXPECT_EQ(module.client().client_version(), 77);
+  EXPECT_EQ(module.client().client_version(), client_interface_version);
   EXPECT_FALSE(module.client().is_debug_build());
   module.client().set_services_ready(true);
   module.client().set_services_ready(false);
@@ -205,8 +206,7 @@ TEST_F(module_test, LoadConfigSkipsEveryRecordAndStopsAtAShortGuid) {
 
 TEST_F(module_test, LoadConfigLetsTheStreamsErrorsThrough) {
   host::no_abort abort;
-  host::memory_reader failing(record(1, {1, 2}));
-  failing.fail_next_read_exact();
+  support::broken_reader failing(record(1, {1, 2}));
   EXPECT_THROW(module.client().load_config(&failing, abort), host::stream_error);
 
   std::vector<unsigned char> cut = record(1, {1, 2, 3});

@@ -135,7 +135,7 @@ class reader {
         continue;
       }
       if (columns_[i] == "kind") {
-        item.synced = cells[i] == "text" ? 0 : cells[i] == "karaoke" ? 1 : -1;
+        item.synced = cells[i] == "text" ? unsynced_lyric : cells[i] == "karaoke" ? synced_lyric : -1;
         continue;
       }
       const std::optional<std::string> value = Quoted(cells[i]);

@@ -50,20 +50,20 @@ TEST_F(fixture_site_test, SearchNamesItselfDownloadsAsABrowserAndFillsEachItemIn
   ASSERT_EQ(list.items().size(), 5u);
   const host::result_item& text = *list.items()[0];
   EXPECT_EQ(text.calls, (std::vector<std::string>{"SetSynced", "SetInfo", "SetSource", "SetExtra"}));
-  EXPECT_EQ(text.synced, 0);
+  EXPECT_EQ(text.synced, unsynced_lyric);
   EXPECT_EQ(text.artist, "Milena Řezníčková");
   EXPECT_EQ(text.album, "Řeka v nás");
   EXPECT_EQ(text.title, "Pod lípou");
   EXPECT_EQ(text.first_source, site("/texty-pisni/milena-reznickova-pod-lipou"));
   EXPECT_EQ(text.second_source, site("/texty-pisni/milena-reznickova-pod-lipou"));
   EXPECT_EQ(text.source_guid, kSourceGuid);
-  EXPECT_EQ(text.kind, 3);
-  EXPECT_EQ(text.extra, 0);
+  EXPECT_EQ(text.kind, web_source_kind);
+  EXPECT_EQ(text.extra, no_extra);
   EXPECT_FALSE(text.lyric.has_value());
 
   const host::result_item& karaoke = *list.items()[1];
   EXPECT_EQ(karaoke.calls, text.calls);
-  EXPECT_EQ(karaoke.synced, 1);
+  EXPECT_EQ(karaoke.synced, synced_lyric);
   EXPECT_EQ(karaoke.first_source, site("/karaoke/milena-reznickova-pod-lipou"));
   EXPECT_EQ(karaoke.second_source, site("/karaoke/milena-reznickova-pod-lipou"));
   EXPECT_EQ(karaoke.source_guid, kSourceGuid);

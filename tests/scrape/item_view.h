@@ -2,8 +2,11 @@
 // every item, whatever else the item was told.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+
+#include "panel/panel.h"
 
 namespace scrape {
 
@@ -13,7 +16,7 @@ inline const std::string kSiteBaseUrl = MELODARA_SITE_BASE_URL;
 inline std::string site(const std::string& path) { return kSiteBaseUrl + path; }
 
 struct item_view {
-  int synced;  // 0 for a text lyric, 1 for a karaoke lyric
+  std::int32_t synced;  // unsynced_lyric or synced_lyric
   std::string artist;
   std::string album;
   std::string title;
@@ -27,16 +30,16 @@ struct item_view {
 
 inline item_view text_item(std::string artist, std::string album, std::string title,
                            const std::string& path) {
-  return {0, std::move(artist), std::move(album), std::move(title), site(path)};
+  return {unsynced_lyric, std::move(artist), std::move(album), std::move(title), site(path)};
 }
 
 inline item_view karaoke_item(std::string artist, std::string album, std::string title,
                               const std::string& path) {
-  return {1, std::move(artist), std::move(album), std::move(title), site(path)};
+  return {synced_lyric, std::move(artist), std::move(album), std::move(title), site(path)};
 }
 
 inline void PrintTo(const item_view& item, std::ostream* out) {
-  *out << (item.synced == 0 ? "text" : item.synced == 1 ? "karaoke" : "synced?") << " {\""
+  *out << (item.synced == unsynced_lyric ? "text" : item.synced == synced_lyric ? "karaoke" : "synced?") << " {\""
        << item.artist << "\", \"" << item.album << "\", \"" << item.title << "\", " << item.address
        << "}";
 }

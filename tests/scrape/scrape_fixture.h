@@ -83,8 +83,8 @@ class scrape_test : public module_test {
       EXPECT_EQ(item->calls, (std::vector<std::string>{"SetSynced", "SetInfo", "SetSource", "SetExtra"}));
       EXPECT_EQ(item->first_source, item->second_source);
       EXPECT_EQ(item->source_guid, kSourceGuid);
-      EXPECT_EQ(item->kind, 3);
-      EXPECT_EQ(item->extra, 0);
+      EXPECT_EQ(item->kind, web_source_kind);
+      EXPECT_EQ(item->extra, no_extra);
       views.push_back({item->synced, item->artist, item->album, item->title, item->second_source});
     }
     return views;

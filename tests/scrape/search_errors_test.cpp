@@ -3,10 +3,11 @@
 // and let go of the list by the time the panel sees the error (the fixture's search() checks
 // the list on every way out).
 #include <optional>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "panel/source_errors.h"
 #include "scrape_fixture.h"
 
 namespace scrape {
@@ -91,9 +92,9 @@ TEST_P(broken_artist_page_test, EndsTheSearchWithOutOfRange) {
   try {
     search("Anna Berg", "Song");
     ADD_FAILURE() << "the broken page did not end the search";
-  } catch (const std::out_of_range& error) {
+  } catch (const unreadable_page_error& error) {
     EXPECT_EQ(shared_stack_depth(), 0u);
-    EXPECT_STREQ(error.what(), "invalid string position");
+    EXPECT_STREQ(error.what(), unreadable_page_message);
   }
   EXPECT_EQ(items(), test_case.items_kept);
   EXPECT_EQ(downloads(), (std::vector<std::string>{site("/search?q=Anna+Berg"), site("/interpreti/anna"),

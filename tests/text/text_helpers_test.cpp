@@ -94,7 +94,14 @@ TEST(TrimWhitespaceTest, DropsOnlySpaceTabAndLineEndsAtBothEnds) {
   }
 }
 
-TEST(StripTagsTest, DropsTagsAndKeepsComparisons) {
+// The helper's result on its own, as the reference walk gives it.
+std::string Stripped(std::string_view text) {
+  std::string out;
+  AppendWithoutTags(out, text);
+  return out;
+}
+
+TEST(AppendWithoutTagsTest, DropsTagsAndKeepsComparisons) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"a <b>bold</b> x < y", "a bold x < y"},
@@ -110,54 +117,64 @@ TEST(StripTagsTest, DropsTagsAndKeepsComparisons) {
       {"a < <", "a < "},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(StripTags(text), expected) << '"' << text << '"';
+    EXPECT_EQ(Stripped(text), expected) << '"' << text << '"';
   }
+}
+
+TEST(AppendWithoutTagsTest, KeepsWhatTheStringHeld) {
+  std::string out = "By: <i>";
+  AppendWithoutTags(out, "<b>Ann</b> & <br />Bo");
+  EXPECT_EQ(out, "By: <i>Ann & Bo");
+  AppendWithoutTags(out, "");
+  EXPECT_EQ(out, "By: <i>Ann & Bo");
 }
 
 struct ReplaceCase {
   std::string text;
   std::string search;
   std::string replacement;
-  bool rescan;
+  rescan walk;
   std::string expected;
 };
+
+const char* Named(rescan walk) { return walk == rescan::on ? "rescan on" : "rescan off"; }
 
 void ExpectReplacements(const std::vector<ReplaceCase>& cases) {
   for (const ReplaceCase& c : cases) {
     std::string text = c.text;
-    ReplaceAll(text, c.search, c.replacement, c.rescan);
+    ReplaceAll(text, c.search, c.replacement, c.walk);
     EXPECT_EQ(text, c.expected) << '"' << c.text << "\" \"" << c.search << "\" -> \""
-                                << c.replacement << "\" rescan " << c.rescan;
+                                << c.replacement << "\" " << Named(c.walk);
   }
 }
 
 TEST(ReplaceAllTest, WalksOneByteOnOrRescansTheReplacement) {
   ExpectReplacements({
-      {"a    b", "  ", " ", true, "a b"},
-      {"a    b", "  ", " ", false, "a  b"},
-      {"a\n\n\nb", "\n\n", "\r\n", true, "a\r\r\nb"},
-      {"x<br /><br />y", "<br />", "", false, "x<br />y"},
-      {"x<br />\n<br />y", "<br />", "", false, "x\ny"},
-      {"aaa", "a", "b", false, "bbb"},
-      {"aa", "a", "ab", false, "abab"},
-      {"no tag here", "<br />", "\n", false, "no tag here"},
-      {"", "a", "b", true, ""},
+      {"a    b", "  ", " ", rescan::on, "a b"},
+      {"a    b", "  ", " ", rescan::off, "a  b"},
+      {"a\n\n\nb", "\n\n", "\r\n", rescan::on, "a\r\r\nb"},
+      {"x<br /><br />y", "<br />", "", rescan::off, "x<br />y"},
+      {"x<br />\n<br />y", "<br />", "", rescan::off, "x\ny"},
+      {"aaa", "a", "b", rescan::off, "bbb"},
+      {"aa", "a", "ab", rescan::off, "abab"},
+      {"no tag here", "<br />", "\n", rescan::off, "no tag here"},
+      {"", "a", "b", rescan::on, ""},
       // Rescan searches on from the replacement, never before it: a tag that the removal
       // joins together stays.
-      {"<br<br /> />", "<br />", "", true, "<br />"},
+      {"<br<br /> />", "<br />", "", rescan::on, "<br />"},
       // Occurrences that start inside a replacement and run on into the text after it.
-      {"baa", "ba", "xb", false, "xxb"},
-      {"baaa", "ba", "xb", true, "xxxb"},
-      {"acbbb", "cb", "c", true, "ac"},
+      {"baa", "ba", "xb", rescan::off, "xxb"},
+      {"baaa", "ba", "xb", rescan::on, "xxxb"},
+      {"acbbb", "cb", "c", rescan::on, "ac"},
       // The search text at the start of the replacement is passed over without rescan.
-      {"<br />x", "<br />", "<br />\n", false, "<br />\nx"},
+      {"<br />x", "<br />", "<br />\n", rescan::off, "<br />\nx"},
   });
 }
 
 TEST(ReplaceAllTest, LeavesTheTextInPlaceWithoutOccurrence) {
   std::string text = "plain text without markers";
   const char* const buffer = text.data();
-  ReplaceAll(text, "<br />", "\n", true);
+  ReplaceAll(text, "<br />", "\n", rescan::on);
   EXPECT_EQ(text.data(), buffer);
   EXPECT_EQ(text, "plain text without markers");
 }
@@ -165,24 +182,24 @@ TEST(ReplaceAllTest, LeavesTheTextInPlaceWithoutOccurrence) {
 TEST(ReplaceAllTest, AcceptsSearchAndReplacementViewingIntoTheText) {
   std::string text = "ab-ab-ab";
   const std::string_view view(text);
-  ReplaceAll(text, view.substr(0, 2), view.substr(2, 1), true);
+  ReplaceAll(text, view.substr(0, 2), view.substr(2, 1), rescan::on);
   EXPECT_EQ(text, "-----");
 }
 
 TEST(ReplaceAllTest, EndsWhenTheLimitsAreBroken) {
   ExpectReplacements({
       // An empty search text changes nothing.
-      {"abc", "", "x", true, "abc"},
-      {"abc", "", "x", false, "abc"},
+      {"abc", "", "x", rescan::on, "abc"},
+      {"abc", "", "x", rescan::off, "abc"},
       // Otherwise the walk resumes after the whole replacement.
-      {"aaa", "a", "aa", true, "aaaaaa"},
-      {"aa", "a", "ba", false, "baba"},
-      {"abb", "ab", "xab", true, "xabb"},
-      {"a  b", "  ", "   ", true, "a   b"},
-      {"a  b", " ", "  ", false, "a    b"},
+      {"aaa", "a", "aa", rescan::on, "aaaaaa"},
+      {"aa", "a", "ba", rescan::off, "baba"},
+      {"abb", "ab", "xab", rescan::on, "xabb"},
+      {"a  b", "  ", "   ", rescan::on, "a   b"},
+      {"a  b", " ", "  ", rescan::off, "a    b"},
       // Not even an occurrence that runs on from the end of such a replacement is taken.
-      {"aaaa", "aa", "aaa", true, "aaaaaa"},
-      {"aaa", "aa", "baa", false, "baaa"},
+      {"aaaa", "aa", "aaa", rescan::on, "aaaaaa"},
+      {"aaa", "aa", "baa", rescan::off, "baaa"},
   });
 }
 
@@ -226,16 +243,16 @@ TEST(ReplaceAllTest, MatchesTheReferenceWalkOnRandomTexts) {
     if (random.Below(4) == 0) {
       replacement = search + replacement;
     }
-    const bool rescan = random.Below(2) == 0;
-    if (!reference::RespectsReplaceLimits(search, replacement, rescan)) {
+    const rescan walk = random.Below(2) == 0 ? rescan::on : rescan::off;
+    if (!reference::RespectsReplaceLimits(search, replacement, walk == rescan::on)) {
       continue;
     }
     std::string expected = original;
-    reference::ReplaceAllWalk(expected, search, replacement, rescan);
+    reference::ReplaceAllWalk(expected, search, replacement, walk == rescan::on);
     std::string text = original;
-    ReplaceAll(text, search, replacement, rescan);
+    ReplaceAll(text, search, replacement, walk);
     ASSERT_EQ(text, expected) << '"' << original << "\" \"" << search << "\" -> \""
-                              << replacement << "\" rescan " << rescan;
+                              << replacement << "\" " << Named(walk);
     ++compared;
   }
   EXPECT_GT(compared, 20000U);
@@ -249,7 +266,7 @@ TEST(TextHelpersTest, MatchTheReferenceWalksOnRandomTexts) {
   const std::vector<std::string> marker_pieces = {"<i>", "</i>", "<", ">", "i", "a", ""};
   for (int round = 0; round < 20000; ++round) {
     const std::string tagged = random.From(tag_pieces, 10);
-    ASSERT_EQ(StripTags(tagged), reference::StripTagsWalk(tagged)) << '"' << tagged << '"';
+    ASSERT_EQ(Stripped(tagged), reference::StripTagsWalk(tagged)) << '"' << tagged << '"';
 
     const std::string spaced = random.From(space_pieces, 8);
     ASSERT_EQ(TrimWhitespace(spaced), reference::TrimWhitespaceWalk(spaced))
@@ -283,20 +300,20 @@ TEST(TextHelpersTest, StayLinearOnLargeTexts) {
   }
 
   std::string spaces(kSize, ' ');
-  expect_fast("collapsing spaces", [&] { ReplaceAll(spaces, "  ", " ", true); });
+  expect_fast("collapsing spaces", [&] { ReplaceAll(spaces, "  ", " ", rescan::on); });
   EXPECT_EQ(spaces, " ");
 
   std::string rescanned = breaks;
-  expect_fast("removing breaks with rescan", [&] { ReplaceAll(rescanned, "<br />", "", true); });
+  expect_fast("removing breaks with rescan", [&] { ReplaceAll(rescanned, "<br />", "", rescan::on); });
   EXPECT_EQ(rescanned, "");
 
   std::string stepped = breaks;
-  expect_fast("removing breaks without rescan", [&] { ReplaceAll(stepped, "<br />", "", false); });
+  expect_fast("removing breaks without rescan", [&] { ReplaceAll(stepped, "<br />", "", rescan::off); });
   EXPECT_EQ(stepped.size(), breaks.size() / 2);
 
   const std::string openers(kSize, '<');
   std::string stripped = "not empty";
-  expect_fast("stripping openers", [&] { stripped = StripTags(openers); });
+  expect_fast("stripping openers", [&] { stripped = Stripped(openers); });
   EXPECT_EQ(stripped, "");
 }
 

@@ -24,6 +24,15 @@ TEST(site_address, OriginsFillInTheDefaultPortAndIgnoreCase) {
   }
 }
 
+TEST(site_address, PageIsThePathAndQueryOfAnAddress) {
+  EXPECT_EQ(host::page_of("https://www.melodara.com/search?q=Milena+%C5%98ezn%C3%AD#top"),
+            "/search?q=Milena+%C5%98ezn%C3%AD");
+  EXPECT_EQ(host::page_of("http://127.0.0.1:8080/karaoke/a-b"), "/karaoke/a-b");
+  EXPECT_EQ(host::page_of("http://127.0.0.1:8080"), "/");
+  EXPECT_EQ(host::page_of("/texty-pisni/x"), std::nullopt);
+  EXPECT_EQ(host::page_of("ftp://www.melodara.com/x"), std::nullopt);
+}
+
 TEST(site_address, BareOriginsHaveNothingAfterTheHost) {
   EXPECT_TRUE(host::is_bare_origin("https://www.melodara.com"));
   EXPECT_TRUE(host::is_bare_origin("http://127.0.0.1:8080/"));

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -21,14 +20,6 @@ constexpr std::size_t kHugeBytes = std::size_t{80} * 1024 * 1024;
 // 80 MB page cost seconds of compression.
 constexpr char kUntouchedType[] = "application/octet-stream";
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string gzip(const std::string& data) {
   z_stream stream{};
@@ -86,15 +77,9 @@ std::unique_ptr<httplib::Server> make_server(const self_signed_certificate* tls)
 }  // namespace
 
 site_server::site_server(const std::string& site_directory, const self_signed_certificate* tls)
-    : server_(make_server(tls)), tls_(tls != nullptr) {
+    : site_(host::pages_from_site_directory(site_directory, "")), server_(make_server(tls)), tls_(tls != nullptr) {
   // A client that gives up on the huge page closes its end while the server still writes.
   ::signal(SIGPIPE, SIG_IGN);
-  std::istringstream index(read_file(site_directory + "/index.tsv"));
-  for (std::string line; std::getline(index, line);) {
-    const auto tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-    files_.emplace(line.substr(0, tab), site_directory + "/" + line.substr(tab + 1));
-  }
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::size_t number = 0;
     {
@@ -103,7 +88,7 @@ site_server::site_server(const std::string& site_directory, const self_signed_ce
       requests_.push_back({request.target, request.get_header_value("User-Agent"),
                            request.get_header_value("Accept-Encoding"), request.get_header_value("If-None-Match"),
                            request.get_header_value("If-Modified-Since"), 0,
-                           request.get_header_value("Authorization")});
+                           request.get_header_value("Authorization"), std::chrono::steady_clock::now()});
     }
     answer(request, response);
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -137,7 +122,25 @@ std::size_t site_server::hits(const std::string& target) const {
                                                 [&](const served_request& request) { return request.target == target; }));
 }
 
-std::string site_server::page(const std::string& target) const { return read_file(files_.at(target)); }
+std::string site_server::page(const std::string& target) const {
+  std::optional<std::string> found = site_(target);
+  if (!found) throw std::runtime_error("the offline site has no page " + target);
+  return std::move(*found);
+}
+
+void site_server::answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  busy_[target] = {status, retry_after_seconds, times};
+}
+
+// The planned busy answer for `target`, if one is left.
+std::optional<site_server::busy_answer> site_server::take_busy_answer(const std::string& target) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto planned = busy_.find(target);
+  if (planned == busy_.end() || planned->second.times == 0) return std::nullopt;
+  --planned->second.times;
+  return planned->second;
+}
 
 void site_server::serve(const std::string& target, const std::string& content, std::chrono::milliseconds delay) {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -161,7 +164,11 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
     return;
   }
   using namespace test_pages;
-  if (target == kRedirectSameHost) {
+  if (const std::optional<busy_answer> busy = take_busy_answer(target)) {
+    response.status = busy->status;
+    response.set_header("Retry-After", std::to_string(busy->retry_after_seconds));
+    response.set_content("<h1>Příliš mnoho dotazů</h1>", kHtmlType);
+  } else if (target == kRedirectSameHost) {
     response.set_redirect(kTextPage, 302);
   } else if (target == kRedirectOtherHost) {
     response.set_redirect("http://localhost:" + std::to_string(port_) + kTextPage, 302);
@@ -204,9 +211,8 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
   } else if (target == kNewTagEachTime) {
     response.set_header("ETag", "\"" + std::to_string(hits(kNewTagEachTime)) + "\"");
     response.set_content(page(kTextPage), kHtmlType);
-  } else if (files_.count(target) != 0) {
-    const std::string body = page(target);
-    answer_with_validators(request, response, body, "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"");
+  } else if (const std::optional<std::string> body = site_(target)) {
+    answer_with_validators(request, response, *body, "\"" + std::to_string(std::hash<std::string>{}(*body)) + "\"");
   } else {
     response.status = 404;
     response.set_content("<h1>Stránka nenalezena</h1>", kHtmlType);

@@ -10,9 +10,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "host/site_directory.h"
 
 // The misbehaving pages, by path. Text pages lie under /texty-pisni/ and karaoke pages
 // under /karaoke/, since the component tells the kinds apart by the address.
@@ -51,6 +54,7 @@ struct served_request {
   std::string if_modified_since;
   int status = 0;  // as answered
   std::string authorization;
+  std::chrono::steady_clock::time_point at;  // arrival
 };
 
 class self_signed_certificate;
@@ -69,6 +73,9 @@ class site_server {
   std::vector<served_request> requests() const;
   // How many requests asked for `target`.
   std::size_t hits(const std::string& target) const;
+  // Answers the next `times` requests for `target` with `status` (429 or 503, a server too
+  // busy for now) and a Retry-After of `retry_after_seconds`, instead of the page.
+  void answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times);
 
   // Serves `content` at `target` (path and query, as the tool sends it) from now on, after
   // `delay`: pages made up by a test.
@@ -84,7 +91,7 @@ class site_server {
     std::chrono::milliseconds delay;
   };
 
-  std::map<std::string, std::string> files_;  // target -> file of the offline site
+  host::page_source site_;  // the offline site's pages, by target
   std::map<std::string, made_up_page> made_up_;
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
@@ -93,4 +100,11 @@ class site_server {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<served_request> requests_;
+  struct busy_answer {
+    int status;
+    int retry_after_seconds;
+    std::size_t times;
+  };
+  std::map<std::string, busy_answer> busy_;
+  std::optional<busy_answer> take_busy_answer(const std::string& target);
 };

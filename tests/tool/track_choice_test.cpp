@@ -21,7 +21,7 @@ std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
   int number = 0;
   for (const result& one : results) {
     auto* item = static_cast<host::result_item*>(list->NewItem());
-    item->synced = one.karaoke ? 1 : 0;
+    item->synced = one.karaoke ? synced_lyric : unsynced_lyric;
     item->album = one.album;
     item->title = one.title;
     item->second_source = "#" + std::to_string(++number);
@@ -67,6 +67,12 @@ TEST(track_choice, KindComesFirstThenTitleThenAlbumThenOrder) {
       {"text only when asked", {{kKaraoke, "Řeka v nás", "Pod lípou"}, {kText, "Jiné", "Pod lípou (live)"}},
        wanted_kind::text, "#2"},
       {"karaoke only finds none", {{kText, "Řeka v nás", "Pod lípou"}}, wanted_kind::karaoke, "none"},
+      {"a karaoke without a title of its own is no karaoke of the track",
+       {{kKaraoke, "Řeka v nás", ""}, {kText, "Jiné", "Pod lípou (live)"}}, wanted_kind::karaoke_if_any, "#2"},
+      {"another song's karaoke neither", {{kKaraoke, "Řeka v nás", "Noční vlak"}, {kText, "Jiné", "Pod lípou"}},
+       wanted_kind::karaoke_if_any, "#2"},
+      {"nothing that fits is nothing", {{kKaraoke, "Řeka v nás", ""}, {kText, "Řeka v nás", "Žár"}},
+       wanted_kind::karaoke_if_any, "none"},
       {"an empty list", {}, wanted_kind::karaoke_if_any, "none"},
   };
   for (const choice_case& one : cases) {

@@ -41,7 +41,7 @@ void check_calling_convention(const context& run) {
       host::find_library_symbol(host::open_library(run.files.module), foobar2000_get_interface_name));
   component_client* client = entry(&run.registry, nullptr);
   CHECK(client == &run.module.client());
-  CHECK_EQ(slot<no_argument_call>(client, 0)(client), 77);  // client_version
+  CHECK_EQ(slot<no_argument_call>(client, 0)(client), client_interface_version);  // client_version
 
   service_factory_base* source_factory = client->service_list();
   service_base* source = nullptr;

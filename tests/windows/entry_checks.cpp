@@ -33,7 +33,7 @@ void check_client(const context& run) {
   host::service_registry other;
   CHECK(run.module.entry_point()(&other, nullptr) == &run.module.client());
   run.module.entry_point()(&run.registry, nullptr);
-  CHECK_EQ(run.module.client().client_version(), 77);
+  CHECK_EQ(run.module.client().client_version(), client_interface_version);
   CHECK(!run.module.client().is_debug_build());
 }
 

@@ -10,6 +10,7 @@
 #include "host/panel_objects.h"
 #include "panel/lyric_source_base.h"
 #include "runner.h"
+#include "tests/support/recording_action.h"
 
 namespace wine_checks {
 namespace {
@@ -71,7 +72,7 @@ void check_binding(const context& run) {
 
 void check_action(const context& run) {
   service_ptr_t<lyric_source_base> source = new_source(run);
-  host::recording_action action;
+  support::recording_action action;
   run.registry.add(action_service::class_guid, [&action](service_ptr_t<service_base>& out) { out.copy(&action); });
   source->RunAction(0xDEADBEEF);
   CHECK(action.values == std::vector<std::uint32_t>{0xDEADBEEF});

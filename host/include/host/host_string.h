@@ -39,6 +39,9 @@ class text_string : public pfc::string_base {
 
  private:
   static std::size_t bounded(const char* text, std::size_t max_length) {
+    // Nothing to read: the pointer may be null, as an empty std::string_view's is, and
+    // memchr may not be given a null pointer even for 0 bytes.
+    if (max_length == 0) return 0;
     const void* nul = std::memchr(text, '\0', max_length);
     return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : max_length;
   }

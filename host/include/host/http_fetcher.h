@@ -1,6 +1,8 @@
 // Fetching one page over HTTP or HTTPS, with the limits that keep a lookup from hanging or
 // filling memory: timeouts, a bounded number of redirects that stay on the page's own host,
-// one retry after a server error, and a cap on the page size.
+// one retry after a server error, and a cap on the page size; and with the manners that keep
+// it from burdening the site: a pause between requests, and the wait that a busy server asks
+// for with Retry-After.
 #pragma once
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "host/page_limits.h"
 #include "host/request_gate.h"
 #include "host/time_budget.h"
+#include "host/request_pacer.h"
 
 namespace host {
 
@@ -29,6 +32,8 @@ struct http_limits {
   // An answer whose header lines add up to more is abandoned (libcurl itself refuses a
   // single line of more than 100 kB).
   std::size_t max_header_bytes = std::size_t{100} * 1024;
+  // The least time between the end of one request and the start of the next.
+  std::chrono::milliseconds pause_between_requests{0};
 };
 
 // A page that could not be had. The message names the address and the cause, in one line:
@@ -80,9 +85,11 @@ class http_fetcher {
   // The body of the page at `address` (an http or https address), fetched with `user_agent`,
   // decompressed when the server compressed it; nothing when the server answers 404.
   // A redirect is followed only to the same scheme, host and port, and never to an address
-  // with a user name or password in it. A 5xx answer is asked again once. Raises
-  // download_error for every other failure, with a message that names the address and says
-  // what went wrong ("no whole answer within the 5 s allowed for a page").
+  // with a user name or password in it. A 429 or 503 answer with a Retry-After is asked
+  // again after the wait it names, as long as the wait ends within the page's time and the
+  // command's; any other 5xx answer, and a 429 without Retry-After, is asked again once.
+  // Raises download_error for every other failure, with a message that names the address
+  // and says what went wrong ("no whole answer within the 5 s allowed for a page").
   [[nodiscard]] std::optional<std::string> fetch(const std::string& address, const std::string& user_agent);
 
   // As `fetch`, asking the server to answer 304 (`unchanged`, no body) when the page still
@@ -90,6 +97,10 @@ class http_fetcher {
   // known the request is a plain one, and a 304 is an error.
   [[nodiscard]] fetched_page fetch_unless_unchanged(const std::string& address, const std::string& user_agent,
                                                     const page_validators& known);
+
+  // The time left to the whole command from now on: a command made of many lookups (a walk
+  // over a music library) gives each lookup the whole limit again.
+  void set_command_budget(const time_budget& budget) { limits_.command_budget = budget; }
 
   // Asks `gate` (null: none) before every request from now on; it must outlive its use.
   void set_gate(request_gate* gate) noexcept { gate_ = gate; }
@@ -107,6 +118,7 @@ class http_fetcher {
 
   http_limits limits_;
   download_observer* observer_;
+  request_pacer pacer_;
   request_gate* gate_ = nullptr;
   // One handle for every page, so that consecutive pages reuse the connection.
   std::unique_ptr<easy_handle> handle_;

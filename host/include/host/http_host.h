@@ -32,6 +32,9 @@ class http_host : public counted<lyric_source_host> {
   // errors pass to the caller unchanged.
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
+  // See http_fetcher::set_command_budget.
+  void set_command_budget(const time_budget& budget) { fetcher_.set_command_budget(budget); }
+
   // Asks `gate` (null: none) before every request to the site; see http_fetcher::set_gate.
   void set_gate(request_gate* gate) noexcept { fetcher_.set_gate(gate); }
 

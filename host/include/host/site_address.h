@@ -61,6 +61,14 @@ struct followable_address {
 // `address` with no user name or password, to name it in a message without its secret.
 [[nodiscard]] std::string without_user_info(const std::string& address);
 
+// The path and query of an absolute http or https address, as libcurl reads them: which page
+// of its site the address names. Nothing for any other text.
+//
+//   page_of("https://www.example.com/search?q=A+B#top") == "/search?q=A+B"
+//   page_of("http://127.0.0.1:8080") == "/"
+//   page_of("/texty-pisni/x") == nullopt
+[[nodiscard]] std::optional<std::string> page_of(const std::string& address);
+
 // "scheme://host" with ":port" only where it is not the scheme's default.
 [[nodiscard]] std::string to_string(const web_origin& origin);
 

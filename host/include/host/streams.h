@@ -32,15 +32,12 @@ class memory_reader : public stream_reader {
   std::uint64_t skip(std::uint64_t count, abort_callback& abort) override;
   void skip_exact(std::uint64_t count, abort_callback& abort) override;
 
-  // Makes the next read_exact raise stream_error, as a stream whose storage fails would.
-  void fail_next_read_exact() { fail_read_exact_ = true; }
   // One line per call, such as "read 16 -> 16", "read_exact 4", "skip_exact 3".
   const std::vector<std::string>& calls() const noexcept { return calls_; }
 
  private:
   std::vector<unsigned char> data_;
   std::size_t position_ = 0;
-  bool fail_read_exact_ = false;
   std::vector<std::string> calls_;
 };
 

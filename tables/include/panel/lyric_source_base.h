@@ -1,5 +1,7 @@
 // The lyrics panel's interface for lyric sources. Every operation but `BindHost` has the
-// panel's default, which a source may keep.
+// panel's default, which a source may keep. A source keeps no state but its bound host, so its
+// operations run on any thread, at the same time, except around that binding (the tags are
+// explained in player/service.h).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,9 @@ class lyric_source_base : public service_base {
   static constexpr GUID class_guid = {
       0xd096ab97, 0x0b13, 0x4d5e, {0x82, 0xa2, 0x36, 0x71, 0xef, 0x33, 0xff, 0xc9}};
 
-  // Replaces `out` with the source's display name.
+  // [thread-safe] Replaces `out`, borrowed, with a copy of the source's display name.
   virtual void GetSourceName(pfc::string_base& out) { out.set_text("<UNKNOWN>", 9); }
-  // The source's own fixed identifier, stamped on every item it creates.
+  // [thread-safe] The source's own fixed identifier, stamped on every item it creates.
 #if MELODARA_BRIDGES_MSVC_ABI
   // The player's compiler passes a member's struct result by an address after `this` and gets
   // the address back; this one would pass the address first. So the slot says it outright, and
@@ -34,14 +36,17 @@ class lyric_source_base : public service_base {
 #else
   virtual GUID GetSourceGuid() { return GUID{}; }
 #endif
-  // Called before a search; releases `service`, which carries one reference.
+  // [thread-safe] Called before a search; releases `service`, which carries one reference.
   virtual bool PrepareSearch(std::uintptr_t first, service_base* service, std::uintptr_t third) {
     (void)first;
     (void)third;
     const auto released = service_ptr_t<service_base>::adopt(service);
     return false;
   }
-  // Adds an item to `list` per lyric found; releases `list`, which carries one reference.
+  // [any-thread & !BindHost] Adds an item to `list` per lyric found, downloading pages through
+  // the bound host on the calling thread; releases `list`, which carries one reference.
+  // `request` is borrowed. A page the source cannot read raises unreadable_page_error
+  // (panel/source_errors.h).
   virtual bool Search(const lyric_search_request* request, std::uintptr_t second,
                       lyric_result_list* list) {
     (void)request;
@@ -49,14 +54,19 @@ class lyric_source_base : public service_base {
     const auto released = service_ptr_t<lyric_result_list>::adopt(list);
     return false;
   }
-  // Gives `item` (borrowed, no reference) its lyric text; false when there is none.
+  // [any-thread & !BindHost] Gives `item` (borrowed, no reference) a copy of its lyric text,
+  // downloaded through the bound host on the calling thread; false when there is none.
   virtual bool LoadLyric(lyric_result_item* item) {
     (void)item;
     return false;
   }
+  // [thread-safe] Whether RunAction does anything.
   virtual bool HasAction() { return false; }
+  // [thread-safe] Hands `value` to the player's action service, on the calling thread.
   virtual void RunAction(std::uint32_t value) { (void)value; }
-  // Binds `host`, which carries one reference, replacing an earlier one; null unbinds.
+  // [any-thread & !Search & !LoadLyric & !BindHost] Binds `host`, which carries one reference,
+  // replacing an earlier one, which is released; null unbinds. The source keeps one reference
+  // until it is bound again or destroyed.
   virtual void BindHost(lyric_source_host* host) = 0;
 
  protected:

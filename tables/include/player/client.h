@@ -14,35 +14,42 @@ class player_api {
   // An opaque handle for the services registered under a class GUID.
   using class_handle = const void*;
 
-  // The handle of the class named by `guid`.
+  // [thread-safe] The handle of the class named by `guid`, valid for the registry's life.
   virtual class_handle find_service_class(const GUID& guid) = 0;
-  // Stores a new reference to the index-th service of the class in `out`; the result is not
-  // consulted by the component.
+  // [thread-safe] Stores a new reference to the index-th service of the class, the caller's to
+  // release, in the caller's holder `out`; the result is not consulted by the component.
   virtual bool create_service(service_ptr_t<service_base>& out, class_handle handle,
                               std::size_t index) = 0;
-  // How many services are registered under the class.
+  // [thread-safe] How many services are registered under the class.
   virtual std::size_t count_services(class_handle handle) = 0;
 
  protected:
   ~player_api() = default;
 };
 
+// The version of the client object's table that the player expects and the component offers.
+inline constexpr std::int32_t client_interface_version = 77;
+
 // The component's single client object, returned by the export.
 class component_client {
  public:
-  // The interface version the component was built for: 77.
+  // [thread-safe] The interface version the component was built for: client_interface_version.
   virtual std::int32_t client_version() = 0;
-  // The first record of the component's factory list.
+  // [thread-safe] The first record of the component's factory list, owned by the module and
+  // fixed once it is loaded.
   virtual service_factory_base* service_list() = 0;
-  // Writes the component's configuration records to `out` (it has none: writes nothing).
+  // [main-thread] Writes the component's configuration records to `out`, borrowed (it has
+  // none: writes nothing).
   virtual void store_config(stream_writer* out, abort_callback& abort) = 0;
-  // Reads and discards the stored configuration records; the stream's own exceptions pass.
+  // [main-thread] Reads and discards the stored configuration records from `in`, borrowed;
+  // the stream's own exceptions pass.
   virtual void load_config(stream_reader* in, abort_callback& abort) = 0;
-  // Hands over the module's full path and file name; the file name replaces the stored one.
+  // [load] Hands over the module's full path and file name; the file name is copied and
+  // replaces the stored one, which the version record reads from any thread afterwards.
   virtual void set_module_path(const char* path, const char* file_name) = 0;
-  // The player's report that its services are, or are no longer, available.
+  // [main-thread] The player's report that its services are, or are no longer, available.
   virtual void set_services_ready(bool ready) = 0;
-  // False: the component is a release build.
+  // [thread-safe] False: the component is a release build.
   virtual bool is_debug_build() = 0;
 
  protected:
@@ -51,6 +58,8 @@ class component_client {
 
 // The module's one export, a plain C function:
 //   component_client* foobar2000_get_interface(player_api* api, void* instance);
-// It stores `api` (replacing an earlier one) and returns the single client object.
+// [load] It stores `api` (replacing an earlier one), which the player keeps alive for the
+// module's life and which the component's services call from any thread afterwards, and
+// returns the single client object, which lives as long as the module and is never released.
 using foobar2000_get_interface_t = component_client* (*)(player_api* api, void* instance);
 inline constexpr const char foobar2000_get_interface_name[] = "foobar2000_get_interface";

@@ -6,14 +6,17 @@
 
 class service_factory_base {
  public:
-  // Stores a new reference to an instance of the service in the caller's holder `out`,
-  // releasing what `out` held after the new one is counted. Raises pfc::exception_bad_alloc
-  // when no instance can be built; `out` then keeps its old target.
+  // [thread-safe] Stores a new reference to an instance of the service, the caller's to
+  // release, in the caller's holder `out`, releasing what `out` held after the new one is
+  // counted. Raises pfc::exception_bad_alloc when no instance can be built; `out` then keeps
+  // its old target.
   virtual void create_instance(service_ptr_t<service_base>& out) = 0;
 
-  // The next record of the module's list; null at the end. Word 1.
+  // The next record of the module's list; null at the end. Word 1. Set while the module loads
+  // and never changed after, so any thread reads it.
   service_factory_base* next;
-  // The class GUID under which this factory offers its instances. Word 2.
+  // The class GUID under which this factory offers its instances. Word 2. Owned by the module,
+  // fixed for its life.
   const GUID* class_guid;
 
  protected:

@@ -1,5 +1,9 @@
 // The player's UTF-8 string interface. Both sides of the boundary call strings only
 // through these tables, so the order of the operations is fixed forever.
+//
+// A string belongs to whoever made it and is lent to the other side for one call. It takes no
+// lock: every operation is [caller's thread], on the thread of the call that lent it, one at a
+// time (the tags are explained in player/service.h).
 #pragma once
 
 #include <cstddef>
@@ -23,8 +27,9 @@ class exception_bad_alloc : public std::bad_alloc {
 // Receives text. Table slot 0.
 class string_receiver {
  public:
-  // Appends bytes of `text` up to `max_length` or up to the first NUL in it, whichever
-  // comes first. Raises exception_bad_alloc when the buffer cannot grow; the old text stays.
+  // [caller's thread] Appends a copy of the bytes of `text` up to `max_length` or up to the
+  // first NUL in it, whichever comes first; `text` may lie in this string's own buffer.
+  // Raises exception_bad_alloc when the buffer cannot grow; the old text stays.
   virtual void append_text(const char* text, std::size_t max_length) = 0;
 
  protected:
@@ -34,18 +39,23 @@ class string_receiver {
 // A NUL-terminated UTF-8 string. Table slots 1 to 6, after `append_text`.
 class string_base : public string_receiver {
  public:
-  // The contents, NUL-terminated; "" (never null) when empty. Valid until the next change.
+  // [caller's thread] The contents, NUL-terminated, owned by the string; "" (never null) when
+  // empty. Valid until the next change.
   virtual const char* get_text() const = 0;
-  // Replaces the contents by bytes taken as in `append_text`. Raises exception_bad_alloc.
+  // [caller's thread] Replaces the contents by a copy of bytes taken as in `append_text`.
+  // Raises exception_bad_alloc.
   virtual void set_text(const char* text, std::size_t max_length) = 0;
-  // Cuts the text at `length` when it is below the current length; otherwise does nothing.
+  // [caller's thread] Cuts the text at `length` when it is below the current length;
+  // otherwise does nothing.
   virtual void shorten_to(std::size_t length) = 0;
-  // The count of bytes in use, the terminator not counted.
+  // [caller's thread] The count of bytes in use, the terminator not counted.
   virtual std::size_t text_length() const = 0;
-  // Makes room for `size` bytes and a terminator, zeroes all of them and returns the room
-  // for writing. Raises exception_overflow for the largest size value, exception_bad_alloc.
+  // [caller's thread] Makes room for `size` bytes and a terminator, zeroes all of them and
+  // returns the room, owned by the string, for writing until close_buffer. Raises
+  // exception_overflow for the largest size value, exception_bad_alloc.
   virtual char* open_buffer(std::size_t size) = 0;
-  // Ends a write through `open_buffer`: the length becomes that of the text up to the first NUL.
+  // [caller's thread] Ends a write through `open_buffer`: the length becomes that of the text
+  // up to the first NUL.
   virtual void close_buffer() = 0;
 
  protected:

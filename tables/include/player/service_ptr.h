@@ -6,6 +6,8 @@
 
 #include "player/service.h"
 
+// One holder is one variable: its operations take no lock, so a holder shared between
+// threads is ordered by them. Holders of the same service on different threads need nothing.
 template <typename T>
 class service_ptr_t {
  public:

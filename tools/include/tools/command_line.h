@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "tools/library_options.h"
 #include "tools/serve_settings.h"
 
 namespace lookup {
 
-enum class command { version, search, get, load, cache_stats, cache_clear, serve };
+enum class command { version, search, get, load, library, cache_stats, cache_clear, serve };
 
-// Which results `get` chooses from.
+// Which results `get` and `library` choose from.
 enum class wanted_kind { karaoke_if_any, karaoke, text };
 
 struct options {
@@ -33,8 +34,12 @@ struct options {
   bool online = false;
   double connect_timeout_seconds = 10;
   double timeout_seconds = 30;        // for each page
-  double time_limit_seconds = 120;    // for the whole command
-  std::size_t max_pages = 50;         // fetched by the whole command
+  // For the whole command; for each track's lookup in a library walk.
+  double time_limit_seconds = 120;
+  std::size_t max_pages = 50;
+  // The pause between requests to the site; unset, the command's own default.
+  std::optional<double> delay_seconds;
+  library_options library;
   // Where pages fetched over HTTP are kept between runs: `cache_file` when named, else the
   // default file; nowhere with `no_cache`. Kept pages older than `cache_days` are checked
   // with the site before they are used.

@@ -4,6 +4,7 @@
 // HTTP go through the page cache that the options name; a folder needs none.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "host/http_host.h"
 #include "host/page_cache.h"
 #include "host/panel_objects.h"
+#include "panel/source_errors.h"
 #include "tools/command_line.h"
 
 namespace lookup {
@@ -44,6 +46,10 @@ class lookup_host : public host::counted<lyric_source_host> {
   void reserved_slot_4() override {}
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
+  // Starts the bounds of the command again for the next lookup of a command made of many (a
+  // walk over a music library): the whole time limit, no page fetched, nothing in memory.
+  void begin_lookup();
+
   // The bounds that the command keeps to.
   const host::command_limits& limits() const noexcept { return limits_; }
 
@@ -51,10 +57,10 @@ class lookup_host : public host::counted<lyric_source_host> {
   const std::string& last_address() const noexcept { return last_address_; }
 
   // What went wrong with the latest page when the component could not read it (it raises
-  // std::out_of_range for a page without the markers it needs): "ADDRESS: the site has no
+  // unreadable_page_error for a page without the markers it needs): "ADDRESS: the site has no
   // page at this address (HTTP 404)", or "ADDRESS: the page is not laid out as the site's
   // pages are (WHAT)".
-  [[nodiscard]] std::string unreadable_page(const std::out_of_range& error) const;
+  [[nodiscard]] std::string unreadable_page(const unreadable_page_error& error) const;
 
   // For a search that found nothing: the error to report instead, when a server answered
   // 404 for the search page, which the site always has (a mirror that is no copy of it).
@@ -71,6 +77,7 @@ class lookup_host : public host::counted<lyric_source_host> {
   std::optional<host::panel_host> folder_;
   std::unique_ptr<host::page_cache> cache_;  // before web_, which uses it
   std::optional<host::http_host> web_;
+  std::chrono::milliseconds time_limit_;
   host::command_limits limits_;
   std::optional<host::bounded_host> bounded_;
   std::string last_address_;

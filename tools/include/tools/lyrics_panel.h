@@ -87,4 +87,9 @@ class lyrics_panel {
   source_session session_;
 };
 
+// The panel with the module at `module_path` loaded. The module installs its own handler for
+// the stopping signals as it loads; ours (tools/signals.h) take over again at once, and a
+// signal meanwhile waits for them.
+[[nodiscard]] std::unique_ptr<lyrics_panel> load_lyrics_panel(const std::string& module_path);
+
 }  // namespace lookup

@@ -9,8 +9,8 @@ namespace lookup {
 
 // One header line and one line per result: number, kind, artist, album, title, address
 // (the address that the item stores, in full). Columns are padded to their widest entry,
-// counted in characters (UTF-8 sequences, so that accented names line up), with two spaces
-// between them and none after the last. Texts appear byte for byte as the component gave
+// counted in terminal columns (display_width.h, so that accented, wide and combined letters
+// line up), with two spaces between them and none after the last. Texts appear byte for byte as the component gave
 // them, or, `for_terminal`, with their control characters and line breaks escaped
 // (terminal_text.h). Every line ends in LF; an empty list gives the header alone.
 [[nodiscard]] std::string results_table(const host::result_list& results, bool for_terminal);

@@ -1,10 +1,12 @@
 // Which result a whole-library run (and the API server) takes for one track, given the track's
-// own tags. The rule, in order:
-//   1. The kind: karaoke where the search found any, else text (karaoke_if_any); karaoke only
-//      or text only when asked for.
+// own tags. Only a result whose title fits the track's counts: equal to it, containing it or
+// contained in it, ASCII letters folded. Any other names another song, such as a karaoke row
+// that has no title of its own, which the site's search lets through for every title. Among
+// the results that fit, in order:
+//   1. The kind: karaoke where any fits, else text (karaoke_if_any); karaoke only or text
+//      only when asked for.
 //   2. Among results of that kind, a title equal to the track's title, ASCII letters folded,
-//      before a title that only contains the track's title or is contained in it, before any
-//      other.
+//      before a title that only contains the track's title or is contained in it.
 //   3. Then a result whose album equals the track's album, ASCII letters folded.
 //   4. Then the source's own order.
 #pragma once
@@ -24,7 +26,7 @@ struct track_tags {
 };
 
 // The best result of `kind` (karaoke or text) for `track` by rules 2 to 4; null when the list
-// holds none of that kind. The item belongs to `results`.
+// holds none of that kind whose title fits. The item belongs to `results`.
 [[nodiscard]] host::result_item* best_of_kind(const host::result_list& results, wanted_kind kind,
                                               const track_tags& track);
 

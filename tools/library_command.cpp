@@ -1,0 +1,141 @@
+#include "tools/library_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/exit_status.h"
+#include "tools/install_paths.h"
+#include "tools/library_report.h"
+#include "tools/library_track.h"
+#include "tools/library_walk.h"
+#include "tools/lookup_host.h"
+#include "tools/lyrics_panel.h"
+#include "tools/not_found_record.h"
+#include "tools/one_line.h"
+#include "tools/standard_output.h"
+#include "tools/terminal_text.h"
+
+namespace lookup {
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void check_folders(const library_options& library) {
+  for (const std::string& folder : library.folders) {
+    if (!is_folder(folder)) throw usage_error("library: " + folder + " is not a folder");
+  }
+  struct stat status {};
+  if (library.out && ::stat(library.out->c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+    throw usage_error("library: --out " + *library.out + " is not a folder");
+  }
+}
+
+// The records of tracks not found, one in each folder that lyric files go to: the music
+// folder, or the folder given with --out.
+class not_found_records {
+ public:
+  explicit not_found_records(const library_options& library) : library_(library) {}
+
+  not_found_record& of(const found_track& track) {
+    const std::string& folder = library_.out ? *library_.out : track.folder;
+    return records_.try_emplace(folder, folder).first->second;
+  }
+
+ private:
+  const library_options& library_;
+  std::map<std::string, not_found_record> records_;
+};
+
+// Text for a person: at a terminal, with what the terminal would act on escaped.
+void print_for_person(const std::string& text) {
+  write_standard_output(::isatty(STDOUT_FILENO) == 1 ? escaped_for_terminal(text) : text);
+}
+
+}  // namespace
+
+int run_library(const options& chosen) {
+  check_folders(chosen.library);
+  const library_listing listing = list_tracks(chosen.library.folders);
+
+  lookup_host pages(chosen, nullptr);
+  // After `pages`, so that the source lets go of it first.
+  const std::unique_ptr<lyrics_panel> panel =
+      load_lyrics_panel(chosen.module_path.value_or(default_module_path()));
+  panel->bind(pages);
+
+  std::optional<library_progress> progress;
+  if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
+  if (chosen.library.out && !chosen.library.dry_run) {
+    std::error_code error;
+    std::filesystem::create_directories(*chosen.library.out, error);
+    if (error) throw std::runtime_error("cannot make the folder " + *chosen.library.out + ": " + error.message());
+  }
+  not_found_records not_found(chosen.library);
+  library_summary summary;
+  for (const unreadable_folder& folder : listing.unreadable) summary.failures.push_back({folder.path, folder.reason});
+
+  int failed_downloads_in_a_row = 0;
+  bool site_asked = false;
+  bool site_answered = false;
+  std::string last_download_error;
+  const std::size_t count = listing.tracks.size();
+  for (std::size_t number = 1; number <= count; ++number) {
+    const found_track& track = listing.tracks[number - 1];
+    track_report report = examine_track(track, chosen, not_found.of(track));
+    if (progress) progress->show(number, count, report);
+    const bool asks_site = !report.outcome;
+    if (asks_site) {
+      pages.begin_lookup();  // each track has the command's bounds to itself
+      look_up_track(report, track, chosen, *panel, pages);
+      // A record that cannot be written costs only another lookup on the next run.
+      if (report.outcome == track_outcome::not_found) not_found.of(track).add(track.relative, report.tags, chosen.kind);
+      if (progress) progress->show(number, count, report);
+    }
+    summary.count(report);
+    if (chosen.json) {
+      write_standard_output(track_json_line(report));
+    } else if (report.outcome == track_outcome::to_look_up) {
+      print_for_person("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
+    }
+    site_asked = site_asked || asks_site;
+    if (report.download_failed) {
+      last_download_error = report.reason;
+      if (++failed_downloads_in_a_row == kFailedDownloadsThatStop) break;
+    } else if (asks_site) {
+      failed_downloads_in_a_row = 0;
+      site_answered = true;
+    }
+  }
+  if (progress) progress->wipe();
+
+  const bool stopped = failed_downloads_in_a_row == kFailedDownloadsThatStop;
+  if (chosen.json) {
+    write_standard_output(summary_json_line(summary, stopped));
+  } else {
+    print_for_person(summary_text(summary, chosen.library.dry_run));
+  }
+  if (stopped) {
+    std::fprintf(stderr, "melodara: stopped: the last %d tracks could not be downloaded, the site seems down (%s)\n",
+                 kFailedDownloadsThatStop, message_line(last_download_error).c_str());
+    return kFailure;
+  }
+  // Fewer tracks than it takes to stop, none of which reached the site: the walk went through
+  // without the site.
+  if (site_asked && !site_answered) {
+    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", message_line(last_download_error).c_str());
+    return kFailure;
+  }
+  return kFound;
+}
+
+}  // namespace lookup
