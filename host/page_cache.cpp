@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,12 @@ class page_cache::connection {
     if (result != SQLITE_OK) throw failure();
   }
 
+  // True when the latest call failed because another connection held the file.
+  bool busy() const noexcept {
+    const int code = sqlite3_errcode(db_.get()) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  }
+
   page_cache_error failure() const {
     return page_cache_error("page cache " + file_ + ": " + sqlite3_errmsg(db_.get()));
   }
@@ -133,6 +141,30 @@ class page_cache::connection {
                              std::to_string(version) + ")");
     }
     return false;
+  }
+
+  // Makes the file a page cache of this layout, or finds it one already.
+  void make_cache() {
+    // Nothing is written before the file is known to be a cache or empty: another program's
+    // database is left exactly as it was. The check reads three values: in one read
+    // transaction, so that another process creating the cache meanwhile is seen wholly or not
+    // at all, never with its table but without its mark.
+    execute("BEGIN");
+    is_new_file();
+    execute("COMMIT");
+    // WAL is a property of the file: set once, every later connection of any process uses it.
+    if (text_of("PRAGMA journal_mode") != "wal" && text_of("PRAGMA journal_mode = WAL") != "wal") {
+      throw page_cache_error("page cache " + file_ + ": cannot use write-ahead logging on this file");
+    }
+    // In one write transaction, so that of two processes that open a new file together one
+    // creates the table and the other finds it.
+    execute("BEGIN IMMEDIATE");
+    if (is_new_file()) {
+      execute(kCreateTable);
+      execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+      execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    }
+    execute("COMMIT");
   }
 
   // Leaves the connection as a fresh one would be: no statement holding a read open, no
@@ -230,23 +262,20 @@ std::string column_blob(sqlite3_stmt* statement, int index) {
 }  // namespace
 
 page_cache::page_cache(std::string file) : file_(std::move(file)), connections_(std::make_unique<pool>(file_)) {
-  const pool::borrowed db = connections_->borrow();
-  // Nothing is written before the file is known to be a cache or empty: another program's
-  // database is left exactly as it was.
-  db->is_new_file();
-  // WAL is a property of the file: set once, every later connection of any process uses it.
-  if (db->text_of("PRAGMA journal_mode") != "wal" && db->text_of("PRAGMA journal_mode = WAL") != "wal") {
-    throw page_cache_error("page cache " + file_ + ": cannot use write-ahead logging on this file");
+  // Processes that open a new file together meet in the lock changes of its first moments,
+  // where SQLite answers "database is locked" at once instead of waiting: such an opening is
+  // tried again, for as long as any other wait on the file may last.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const pool::borrowed db = connections_->borrow();
+    try {
+      db->make_cache();
+      return;
+    } catch (const page_cache_error&) {
+      if (!db->busy() || std::chrono::steady_clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  // In one write transaction, so that of two processes that open a new file together one
-  // creates the table and the other finds it.
-  db->execute("BEGIN IMMEDIATE");
-  if (db->is_new_file()) {
-    db->execute(kCreateTable);
-    db->execute(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-    db->execute(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
-  }
-  db->execute("COMMIT");
 }
 
 page_cache::~page_cache() = default;
