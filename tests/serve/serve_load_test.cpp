@@ -23,6 +23,7 @@
 
 #include "http_client.h"
 #include "serve_process.h"
+#include "tests/support/closed_port.h"
 #include "tests/tool/expected_lyrics.h"
 #include "tests/tool/scratch_directory.h"
 #include "tests/tool/site_server.h"
@@ -69,19 +70,6 @@ class raw_client {
  private:
   int socket_;
 };
-
-// A port on 127.0.0.1 that nothing listens on.
-int closed_port() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
 
 // A copy of the bundled site whose index sends `broken_address` to a file that is not there:
 // the mirror answers 500 for it.
@@ -153,7 +141,7 @@ TEST(serve_load, ASiteThatFailsGives5xxAndNever404) {
   EXPECT_EQ(failed.status, 502) << failed.body;
   EXPECT_EQ(json::parse(failed.body)["name"], "SiteError");
 
-  serve_process through_nothing({"--site", "http://127.0.0.1:" + std::to_string(closed_port())});
+  serve_process through_nothing({"--site", "http://127.0.0.1:" + std::to_string(support::ClosedPort())});
   const http_answer unreachable = http_request(through_nothing.base() + get_query(expected::kArtist, expected::kTitle));
   EXPECT_EQ(unreachable.status, 502) << unreachable.body;
   EXPECT_EQ(json::parse(unreachable.body)["code"], 502);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/closed_port.h"
 #include "expected_lyrics.h"
 #include "raw_server.h"
 #include "scratch_directory.h"
@@ -24,19 +25,6 @@ namespace {
 
 using expected::kArtist;
 using expected::kTitle;
-
-// A port on 127.0.0.1 that nothing listens on: bound to learn a free number, then let go.
-int closed_port() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
 
 class http_site : public ::testing::Test {
  protected:
@@ -200,7 +188,7 @@ TEST_F(http_site, AddressOffTheSiteIsRefusedAndNeverFetched) {
 }
 
 TEST_F(http_site, RefusedConnectionIsADownloadError) {
-  const std::string mirror = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string mirror = "http://127.0.0.1:" + std::to_string(support::ClosedPort());
   const tool_run run = run_tool({"get", kArtist, kTitle, "--site", mirror});
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
   EXPECT_EQ(run.err.rfind("melodara: " + mirror + "/search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1: ", 0), 0u)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/closed_port.h"
 #include "library_test_library.h"
 #include "scratch_directory.h"
 #include "site_server.h"
@@ -52,19 +53,6 @@ milliseconds shortest_gap(const std::vector<served_request>& requests) {
     shortest = std::min(shortest, std::chrono::duration_cast<milliseconds>(requests[i].at - requests[i - 1].at));
   }
   return shortest;
-}
-
-// A port on 127.0.0.1 that nothing listens on: bound to learn a free number, then let go.
-int closed_port() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace
@@ -150,7 +138,7 @@ TEST(library_http, BusyServersRetryAfterIsHonouredWithinTheTimeAllowed) {
 TEST(library_http, SiteThatIsDownStopsTheWalkAfterThreeTracks) {
   const scratch_directory music;
   demo::copy_library(music.path());
-  const std::string site = "http://127.0.0.1:" + std::to_string(closed_port());
+  const std::string site = "http://127.0.0.1:" + std::to_string(support::ClosedPort());
   const tool_run run = run_library({music.path(), "--site", site, "--delay", "0", "--json"});
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
   const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
