@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "tools/file_descriptor.h"
 #include "tools/signals.h"
 
 namespace lookup {
@@ -20,27 +21,6 @@ namespace {
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   throw std::runtime_error(path + ": " + what + ": " + std::strerror(error));
 }
-
-// An open descriptor, closed when the holder ends.
-class descriptor {
- public:
-  explicit descriptor(int fd) noexcept : fd_(fd) {}
-  ~descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  descriptor(const descriptor&) = delete;
-  descriptor& operator=(const descriptor&) = delete;
-  int get() const noexcept { return fd_; }
-  // Closes now, to see the error that a close can report.
-  int close() noexcept {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 std::string resolved(const std::string& path) {
   char real[PATH_MAX];
@@ -89,7 +69,7 @@ void replace_with_edited_copy(const std::string& path, const std::function<void(
   const std::string folder = real.substr(0, slash == 0 ? 1 : slash);
   const std::string name = real.substr(slash + 1);
 
-  const descriptor original(::open(real.c_str(), O_RDONLY | O_CLOEXEC));
+  const file_descriptor original(::open(real.c_str(), O_RDONLY | O_CLOEXEC));
   if (original.get() < 0) fail(path, "cannot open it", errno);
   struct stat status {};
   if (::fstat(original.get(), &status) != 0) fail(path, "cannot read its status", errno);
@@ -97,12 +77,12 @@ void replace_with_edited_copy(const std::string& path, const std::function<void(
   // A file that its owner made read-only is left as it is, even where the folder would let
   // the copy take its place.
   if (::access(real.c_str(), W_OK) != 0) fail(path, "cannot change it", errno);
-  const descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const file_descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) fail(path, "cannot open its folder", errno);
 
   std::string copy_name;
   std::optional<removed_on_signal> removed_if_stopped;
-  std::optional<descriptor> copy;
+  std::optional<file_descriptor> copy;
   {
     const held_signals held;  // no signal between registering the name and creating the file
     for (int attempt = 0; !copy; ++attempt) {
@@ -126,7 +106,7 @@ void replace_with_edited_copy(const std::string& path, const std::function<void(
     // a change of owner clears the set-ID bits.
     if (::fchmod(copy->get(), status.st_mode & 07777) != 0) fail(path, "cannot give the copy its mode", errno);
     if (::fsync(copy->get()) != 0) fail(path, "cannot flush the copy to disk", errno);
-    if (copy->close() != 0) fail(path, "cannot close the copy", errno);
+    if (const int error = copy->close_now(); error != 0) fail(path, "cannot close the copy", error);
     if (::renameat(directory.get(), copy_name.c_str(), directory.get(), name.c_str()) != 0) {
       fail(path, "cannot put the copy in its place", errno);
     }

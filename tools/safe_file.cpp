@@ -12,6 +12,7 @@
 #include <random>
 #include <utility>
 
+#include "tools/file_descriptor.h"
 #include "tools/signals.h"
 
 namespace lookup {
@@ -30,30 +31,6 @@ constexpr int kCreateAttempts = 100;
 }
 
 [[noreturn]] void fail_with(const std::string& path, int error) { fail(path, std::strerror(error)); }
-
-// A file descriptor, closed when it goes.
-class descriptor {
- public:
-  explicit descriptor(int fd) noexcept : fd_(fd) {}
-  ~descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  descriptor(const descriptor&) = delete;
-  descriptor& operator=(const descriptor&) = delete;
-
-  int get() const noexcept { return fd_; }
-  bool is_open() const noexcept { return fd_ >= 0; }
-  // Closes now, so that a failure of the close (a delayed write error) is seen; the errno of
-  // that failure, or 0.
-  int close_now() noexcept {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -185,7 +162,7 @@ class temporary_file {
   int folder_;
   std::string name_;
   std::optional<removed_on_signal> registration_;
-  std::optional<descriptor> file_;
+  std::optional<file_descriptor> file_;
   bool renamed_ = false;
 };
 
@@ -220,7 +197,7 @@ void replace_atomically(int folder, const std::string& name, std::string_view co
 
 void rewrite_in_place(int folder, const std::string& name, std::string_view content, const struct stat& old,
                       const std::string& shown_path) {
-  descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+  file_descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
   if (!file.is_open()) fail_with(shown_path, errno);
   struct stat opened {};
   if (::fstat(file.get(), &opened) != 0) fail_with(shown_path, errno);
@@ -245,7 +222,7 @@ void rewrite_in_place(int folder, const std::string& name, std::string_view cont
 // its links, /dev/stdout's to a pipe ("pipe:[…]", no path at all) included.
 void write_through(const std::string& path, std::string_view content, const std::string& shown_path) {
   // Not blocking in open: a FIFO without a reader fails with ENXIO instead of waiting forever.
-  descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  file_descriptor file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!file.is_open()) {
     const int error = errno;
     if (error == ENXIO) fail(shown_path, "no process reads from it");
@@ -295,7 +272,7 @@ void write_whole_file(const std::string& path, std::string_view content) {
   const std::string target = followed_links(path);
   const std::string name = name_of(target);
   if (name.empty() || name == "." || name == "..") fail_with(path, EISDIR);
-  const descriptor folder(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const file_descriptor folder(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.is_open()) fail_with(path, errno);
 
   struct stat existing {};
