@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -168,6 +169,17 @@ void RegisterReader(const std::string& name, std::string input, Component compon
   RegisterLimits(name, bytes);
 }
 
+// Pages built here are registered by reference: they live as long as the program.
+const std::string& Kept(std::string page) {
+  static std::deque<std::string> pages;
+  return pages.emplace_back(std::move(page));
+}
+
+// A text page of `lyric` and `authors`.
+std::string TextPageAround(const std::string& lyric, const std::string& authors) {
+  return "<p class=\"text\">" + lyric + "</p><div class=\"authors\">" + authors + "</div>";
+}
+
 std::string LyricElement() {
   return std::string(melodara::ExtractBetween(TextPage(), 0, {"<p class=\"text\">", "</p>"}));
 }
@@ -190,22 +202,43 @@ void RegisterPages() {
   RegisterSearch("Search: 50 KB search page, no matching artist", SearchPage(), ArtistPage(), "Nobody", "*");
   RegisterLimits("Search: 50 KB search page, no matching artist", SearchPage().size());
 
-  static const std::string large_artist = bench::ArtistPageOfSize(10 * kMiB);
-  static const std::string one_entry = "<ul class='artist'><li><a href=\"/interpreti/x\">X</a></li></ul>";
-  RegisterSearch("Search: 10 MB artist page of song rows, every title", one_entry, large_artist, "X", "*");
-  RegisterParsersOnArtistPage("Search: 10 MB artist page of song rows, every title", large_artist, "*");
-  RegisterLimits("Search: 10 MB artist page of song rows, every title", large_artist.size());
-
   RegisterLoad("LoadLyric: 30 KB text page", TextPage(), "/texty-pisni/kapela-hrebicek-stary-most-na-vysocine",
                bench::GumboTextLyric, bench::Libxml2TextLyric);
   RegisterLoad("LoadLyric: karaoke page of 400 lines", KaraokePage(), "/karaoke/kapela-hrebicek-stary-most-na-vysocine",
                bench::GumboKaraokeLyric, bench::Libxml2KaraokeLyric);
-  static const std::string breaks_page =
-      "<p class=\"text\">" + bench::Repeated("<br />", 10 * kMiB) + "</p><div class=\"authors\">A</div>";
-  RegisterLoad("LoadLyric: 10 MB lyric of line-break tags", breaks_page, "/texty-pisni/x", nullptr, nullptr);
-  static const std::string blanks_page =
-      "<p class=\"text\">La</p><div class=\"authors\">A" + bench::Repeated(" ", 10 * kMiB) + "B</div>";
-  RegisterLoad("LoadLyric: 10 MB authors of blanks", blanks_page, "/texty-pisni/x", nullptr, nullptr);
+
+  // Large and adversarial pages at 5 MB and 10 MB: twice the page must take about twice the time.
+  static const std::string one_entry = "<ul class='artist'><li><a href=\"/interpreti/x\">X</a></li></ul>";
+  static const std::string small_artist =
+      "<div id=\"left_column\"><div class=\"album_cover_box\"><strong>Album</strong></div><table><tr><td>"
+      "<a href=\"/texty-pisni/song\">Song</a></td><td><a href=\"/karaoke/song\">K</a></td></tr></table>"
+      "<div id=\"right_column\"></div>";
+  for (const std::size_t size : {5 * kMiB, 10 * kMiB}) {
+    const std::string mb = " " + std::to_string(size / kMiB) + " MB";
+    const std::string& rows = Kept(bench::ArtistPageOfSize(size));
+    RegisterSearch("Search: artist page of song rows, every title," + mb, one_entry, rows, "X", "*");
+    if (size == 10 * kMiB) {
+      RegisterParsersOnArtistPage("Search: artist page of song rows, every title," + mb, rows, "*");
+      RegisterLimits("Search: artist page of song rows, every title," + mb, rows.size());
+    }
+    // One entry that runs to the end of the list, its empty name matching the empty artist.
+    RegisterSearch("Search: \"<li>\" repeated in the artist list," + mb,
+                   Kept("<ul class='artist'>" + bench::Repeated("<li>", size) + "</ul>"), small_artist, "", "*");
+    RegisterSearch("Search: \"</tr>\" repeated in one table," + mb, one_entry,
+                   Kept("<div id=\"left_column\"><table>" + bench::Repeated("</tr>", size) +
+                        "</table><div id=\"right_column\"></div>"),
+                   "X", "");
+    RegisterLoad("LoadLyric: lyric of line-break tags," + mb,
+                 Kept(TextPageAround(bench::Repeated("<br />", size), "A")), "/texty-pisni/x", nullptr, nullptr);
+    RegisterLoad("LoadLyric: authors of blanks," + mb,
+                 Kept(TextPageAround("La", "A" + bench::Repeated(" ", size) + "B")), "/texty-pisni/x", nullptr,
+                 nullptr);
+    RegisterLoad("LoadLyric: authors of unclosed tags," + mb,
+                 Kept(TextPageAround("La", bench::Repeated("<", size))), "/texty-pisni/x", nullptr, nullptr);
+    RegisterLoad("LoadLyric: authors of \"\\n\\n\" runs," + mb,
+                 Kept(TextPageAround("La", "A" + bench::Repeated("\n\n", size) + "B")), "/texty-pisni/x", nullptr,
+                 nullptr);
+  }
 }
 
 // The plain text on its own, in room reserved ahead as the lyric page reserves it.

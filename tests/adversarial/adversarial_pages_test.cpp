@@ -1,15 +1,15 @@
 // Pages built to hurt: tens of megabytes of one marker, a page that is a single NUL, bytes that
 // are not UTF-8, thousands of matching artists, hundreds of thousands of rows. Each must give
-// what the page says, in time that grows like its size (a quarter of the page takes about a
-// quarter of the time) and holding less than three times the page at its peak, the component's
-// own copy of the download included.
+// what the page says, holding less than three times the page at its peak, the component's own
+// copy of the download included. The pages are large enough that a walk that is quadratic in
+// them runs for hours and meets the suite's time-out; how the time grows with the page is
+// measured by the benchmarks, not here.
 #include <gtest/gtest.h>
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -62,19 +62,12 @@ struct load_outcome {
   }
 };
 
-// The time and the memory one run took.
-struct cost {
-  double seconds;
-  std::size_t peak_bytes;  // above what was held before the run
-};
-
-cost measure(const std::function<void()>& run) {
+// The most memory one run held above what was held before it.
+std::size_t peak_bytes(const std::function<void()>& run) {
   heap_meter::reset_peak();
   const std::size_t before = heap_meter::in_use();
-  const auto started = std::chrono::steady_clock::now();
   run();
-  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
-  return {taken.count(), heap_meter::peak() - before};
+  return heap_meter::peak() - before;
 }
 
 class adversarial_pages : public module_test {
@@ -132,31 +125,20 @@ class adversarial_pages : public module_test {
   }
 
   // Runs `run` on the page `make` builds for a quarter of `bytes` and for all of it, checks
-  // both with `check`, and holds the full run to linear time and to three times the page.
+  // both with `check`, and holds each run to three times its page.
   template <typename Outcome>
-  void expect_linear(const char* what, std::size_t bytes, const std::function<std::string(std::size_t)>& make,
-                     const std::function<Outcome(const std::string&)>& run,
-                     const std::function<void(const Outcome&, std::size_t bytes)>& check) {
-    cost costs[2];
-    std::size_t sizes[2] = {bytes / 4, bytes};
-    std::size_t page_size = 0;
-    for (int index = 0; index < 2; ++index) {
-      const std::string page = make(sizes[index]);
-      page_size = page.size();
-      // The quicker of two runs: the machine is shared, and a slow run says nothing.
-      for (int round = 0; round < 2; ++round) {
-        std::optional<Outcome> outcome;
-        const cost taken = measure([&] { outcome = run(page); });
-        check(*outcome, sizes[index]);
-        if (round == 0 || taken.seconds < costs[index].seconds) costs[index] = taken;
-      }
+  void expect_bounded(const char* what, std::size_t bytes, const std::function<std::string(std::size_t)>& make,
+                      const std::function<Outcome(const std::string&)>& run,
+                      const std::function<void(const Outcome&, std::size_t bytes)>& check) {
+    for (const std::size_t size : {bytes / 4, bytes}) {
+      const std::string page = make(size);
+      std::optional<Outcome> outcome;
+      const std::size_t peak = peak_bytes([&] { outcome = run(page); });
+      check(*outcome, size);
+      std::printf("[ page     ] %s: %zu bytes, peak %.2f times the page\n", what, page.size(),
+                  static_cast<double>(peak) / static_cast<double>(page.size()));
+      EXPECT_LT(peak, 3 * page.size()) << what << " at " << page.size() << " bytes";
     }
-    std::printf("[ page     ] %s: %zu bytes in %.3f s (a quarter: %.3f s), peak %.2f times the page\n",
-                what, page_size, costs[1].seconds, costs[0].seconds,
-                static_cast<double>(costs[1].peak_bytes) / static_cast<double>(page_size));
-    // Linear is 4 times and a square 16; the allowance covers noise on a shared machine.
-    EXPECT_LT(costs[1].seconds, 8.0 * costs[0].seconds + 0.1) << what;
-    EXPECT_LT(costs[1].peak_bytes, 3 * page_size) << what;
   }
 };
 
@@ -180,7 +162,7 @@ const std::string kSmallArtistPage = artist_page(
 TEST_F(adversarial_pages, ListOfOneUnclosedEntryOpenedMillionsOfTimes) {
   // One entry that runs to the end of the list: its name is empty, so it matches the empty
   // artist and leads to the artist page at the site's base address.
-  expect_linear<search_outcome>(
+  expect_bounded<search_outcome>(
       "\"<li>\" repeated in the artist list", kPageBytes,
       [](std::size_t bytes) { return "<ul class='artist'>" + repeated("<li>", bytes) + "</ul>"; },
       [this](const std::string& page) {
@@ -197,7 +179,7 @@ TEST_F(adversarial_pages, ListOfOneUnclosedEntryOpenedMillionsOfTimes) {
 }
 
 TEST_F(adversarial_pages, TableEndsWithoutTablesEndTheSearchAfterTheFirstTable) {
-  expect_linear<search_outcome>(
+  expect_bounded<search_outcome>(
       "\"</table>\" repeated in the left column", kPageBytes,
       [](std::size_t bytes) {
         return artist_page("<table><tr><td><a href=\"/texty-pisni/a\">A</a></td></tr>" +
@@ -217,7 +199,7 @@ TEST_F(adversarial_pages, TableEndsWithoutTablesEndTheSearchAfterTheFirstTable) 
 }
 
 TEST_F(adversarial_pages, MillionsOfEmptyRowsGiveNoItems) {
-  expect_linear<search_outcome>(
+  expect_bounded<search_outcome>(
       "\"</tr>\" repeated in one table", kPageBytes,
       [](std::size_t bytes) { return artist_page("<table>" + repeated("</tr>", bytes) + "</table>"); },
       [this](const std::string& page) {
@@ -236,7 +218,7 @@ TEST_F(adversarial_pages, MillionsOfEmptyRowsGiveNoItems) {
 
 TEST_F(adversarial_pages, LyricOfLineBreaksOnlyLeavesTheCredits) {
   // The element is not empty, so the lyric is found; every tag goes, runs included.
-  expect_linear<load_outcome>(
+  expect_bounded<load_outcome>(
       "\"<br />\" repeated in the lyric", kPageBytes,
       [](std::size_t bytes) { return text_page(repeated("<br />", bytes), "Text: A"); },
       [this](const std::string& page) { return load("/texty-pisni/x", page); },
@@ -248,7 +230,7 @@ TEST_F(adversarial_pages, LyricOfLineBreaksOnlyLeavesTheCredits) {
 
 TEST_F(adversarial_pages, AuthorsOfUnclosedTagsAreDropped) {
   // The first "<" opens a tag that never closes: the author text is empty.
-  expect_linear<load_outcome>(
+  expect_bounded<load_outcome>(
       "\"<\" repeated in the authors", kPageBytes,
       [](std::size_t bytes) { return text_page("La", repeated("<", bytes)); },
       [this](const std::string& page) { return load("/texty-pisni/x", page); },
@@ -259,7 +241,7 @@ TEST_F(adversarial_pages, AuthorsOfUnclosedTagsAreDropped) {
 }
 
 TEST_F(adversarial_pages, RunsOfBlanksCollapseToOne) {
-  expect_linear<load_outcome>(
+  expect_bounded<load_outcome>(
       "spaces repeated in the authors", kPageBytes,
       [](std::size_t bytes) { return text_page("La", "Ann" + repeated(" ", bytes) + "Bob"); },
       [this](const std::string& page) { return load("/texty-pisni/x", page); },
@@ -270,7 +252,7 @@ TEST_F(adversarial_pages, RunsOfBlanksCollapseToOne) {
 
 TEST_F(adversarial_pages, BlanksInTheLyricStayAsTheyAre) {
   // The body is not cleaned: it reaches the panel whole, with the credits behind it.
-  expect_linear<load_outcome>(
+  expect_bounded<load_outcome>(
       "spaces repeated in the lyric", kPageBytes,
       [](std::size_t bytes) { return text_page(repeated(" ", bytes), "Ann"); },
       [this](const std::string& page) { return load("/texty-pisni/x", page); },
@@ -280,7 +262,7 @@ TEST_F(adversarial_pages, BlanksInTheLyricStayAsTheyAre) {
 }
 
 TEST_F(adversarial_pages, RunsOfLineFeedsBecomeCarriageReturnsAndOneLineFeed) {
-  expect_linear<load_outcome>(
+  expect_bounded<load_outcome>(
       "\"\\n\\n\" repeated in the authors", kPageBytes,
       [](std::size_t bytes) { return text_page("La", "Ann" + repeated("\n\n", bytes) + "Bob"); },
       [this](const std::string& page) { return load("/texty-pisni/x", page); },
@@ -337,7 +319,7 @@ TEST_F(adversarial_pages, TenThousandMatchingArtistsOnOneSmallPage) {
     }
     return page + "</ul>";
   };
-  expect_linear<search_outcome>(
+  expect_bounded<search_outcome>(
       "10,000 matching artists", kArtists, make,
       [this](const std::string& page) {
         return search("artist", "Song", [&](const std::string& address) {
@@ -367,7 +349,7 @@ TEST_F(adversarial_pages, ArtistPageOfTwoHundredThousandRows) {
     }
     return artist_page(tables + "</table>");
   };
-  expect_linear<search_outcome>(
+  expect_bounded<search_outcome>(
       "200,000 rows", kRows, make,
       [this](const std::string& page) {
         static const std::string list = "<ul class='artist'><li><a href=\"/interpreti/x\">X</a></li></ul>";

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
-#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -284,37 +282,29 @@ TEST(TextHelpersTest, MatchTheReferenceWalksOnRandomTexts) {
   }
 }
 
-// Every helper must stay linear: pages are megabytes at worst, but a walk that moves the
-// rest of the text once per occurrence turns that into minutes.
-TEST(TextHelpersTest, StayLinearOnLargeTexts) {
+// Adversarial texts of ten megabytes, each helper at its worst: the results are checked here,
+// and a walk that moved the rest of the text once per occurrence would run for hours and meet
+// the suite's time-out. The time each takes, and how it grows, is measured by the benchmarks.
+TEST(TextHelpersTest, FinishOnLargeAdversarialTexts) {
   constexpr std::size_t kSize = 10 * 1024 * 1024;
-  const auto expect_fast = [](const char* what, const std::function<void()>& work) {
-    const auto started = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(taken.count(), 2.0) << what;
-  };
   std::string breaks;
   for (std::size_t count = 0; count < kSize / 6; ++count) {
     breaks += "<br />";
   }
 
   std::string spaces(kSize, ' ');
-  expect_fast("collapsing spaces", [&] { ReplaceAll(spaces, "  ", " ", rescan::on); });
+  ReplaceAll(spaces, "  ", " ", rescan::on);
   EXPECT_EQ(spaces, " ");
 
   std::string rescanned = breaks;
-  expect_fast("removing breaks with rescan", [&] { ReplaceAll(rescanned, "<br />", "", rescan::on); });
+  ReplaceAll(rescanned, "<br />", "", rescan::on);
   EXPECT_EQ(rescanned, "");
 
   std::string stepped = breaks;
-  expect_fast("removing breaks without rescan", [&] { ReplaceAll(stepped, "<br />", "", rescan::off); });
+  ReplaceAll(stepped, "<br />", "", rescan::off);
   EXPECT_EQ(stepped.size(), breaks.size() / 2);
 
-  const std::string openers(kSize, '<');
-  std::string stripped = "not empty";
-  expect_fast("stripping openers", [&] { stripped = Stripped(openers); });
-  EXPECT_EQ(stripped, "");
+  EXPECT_EQ(Stripped(std::string(kSize, '<')), "");
 }
 
 }  // namespace
