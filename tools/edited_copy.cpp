@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <random>
+#include <string_view>
+#include <system_error>
 #include <stdexcept>
 
 #include "tools/file_descriptor.h"
+#include "tools/hidden_file.h"
 #include "tools/signals.h"
 
 namespace lookup {
@@ -26,23 +28,6 @@ std::string resolved(const std::string& path) {
   char real[PATH_MAX];
   if (::realpath(path.c_str(), real) == nullptr) fail(path, "cannot find the file", errno);
   return real;
-}
-
-// ".STEM.melodara-XXXXXX.EXT" for "STEM.EXT": hidden from music players' folder scans while it
-// exists, and of the same kind as the file for programs that go by the extension.
-std::string copy_name_for(const std::string& name) {
-  static std::mt19937 random{std::random_device{}()};
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-  std::string tag;
-  for (int i = 0; i < 6; ++i) tag += kLetters[pick(random)];
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-  std::string copy = "." + stem + ".melodara-" + tag + extension;
-  // A name too long for the folder keeps its tail, which holds the tag and the extension.
-  if (copy.size() > NAME_MAX) copy.erase(1, copy.size() - NAME_MAX);
-  return copy;
 }
 
 void copy_bytes(int from, int to, const std::string& path) {
@@ -80,40 +65,28 @@ void replace_with_edited_copy(const std::string& path, const std::function<void(
   const file_descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) fail(path, "cannot open its folder", errno);
 
-  std::string copy_name;
-  std::optional<removed_on_signal> removed_if_stopped;
-  std::optional<file_descriptor> copy;
-  {
-    const held_signals held;  // no signal between registering the name and creating the file
-    for (int attempt = 0; !copy; ++attempt) {
-      copy_name = copy_name_for(name);
-      removed_if_stopped.emplace(directory.get(), copy_name.c_str());
-      const int fd = ::openat(directory.get(), copy_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        copy.emplace(fd);
-      } else if (errno != EEXIST || attempt == 100) {
-        fail(path, "cannot make a copy beside it", errno);
-      }
-    }
-  }
-  const std::string copy_path = folder + "/" + copy_name;
+  // ".STEM.melodara-XXXXXX.EXT" for "STEM.EXT": of the same kind as the file for programs
+  // that go by the extension.
+  const std::size_t dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  std::optional<hidden_file> made;
   try {
-    copy_bytes(original.get(), copy->get(), path);
-    edit(copy_path);
-    // Where the owner cannot be kept (not allowed to give files away), the copy stays ours.
-    [[maybe_unused]] const int owner_kept = ::fchown(copy->get(), status.st_uid, status.st_gid);
-    // The mode only now: a read-only mode would have kept the edit from writing the copy, and
-    // a change of owner clears the set-ID bits.
-    if (::fchmod(copy->get(), status.st_mode & 07777) != 0) fail(path, "cannot give the copy its mode", errno);
-    if (::fsync(copy->get()) != 0) fail(path, "cannot flush the copy to disk", errno);
-    if (const int error = copy->close_now(); error != 0) fail(path, "cannot close the copy", error);
-    if (::renameat(directory.get(), copy_name.c_str(), directory.get(), name.c_str()) != 0) {
-      fail(path, "cannot put the copy in its place", errno);
-    }
-  } catch (...) {
-    ::unlinkat(directory.get(), copy_name.c_str(), 0);
-    throw;
+    made.emplace(directory.get(), std::string_view(name).substr(0, has_extension ? dot : name.size()), ".melodara-",
+                 has_extension ? std::string_view(name).substr(dot) : std::string_view());
+  } catch (const std::system_error& error) {
+    fail(path, "cannot make a copy beside it", error.code().value());
   }
+  hidden_file& copy = *made;
+  copy_bytes(original.get(), copy.fd(), path);
+  edit(folder + "/" + copy.name());
+  // Where the owner cannot be kept (not allowed to give files away), the copy stays ours.
+  [[maybe_unused]] const int owner_kept = ::fchown(copy.fd(), status.st_uid, status.st_gid);
+  // The mode only now: a read-only mode would have kept the edit from writing the copy, and
+  // a change of owner clears the set-ID bits.
+  if (::fchmod(copy.fd(), status.st_mode & 07777) != 0) fail(path, "cannot give the copy its mode", errno);
+  if (::fsync(copy.fd()) != 0) fail(path, "cannot flush the copy to disk", errno);
+  if (const int error = copy.close_now(); error != 0) fail(path, "cannot close the copy", error);
+  if (const int error = copy.rename_over(name); error != 0) fail(path, "cannot put the copy in its place", error);
   // The rename is made durable; the file is already whole either way.
   ::fsync(directory.get());
 }

@@ -1,18 +1,16 @@
 #include "tools/safe_file.h"
 
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <random>
-#include <utility>
+#include <system_error>
 
 #include "tools/file_descriptor.h"
+#include "tools/hidden_file.h"
 #include "tools/signals.h"
 
 namespace lookup {
@@ -20,11 +18,6 @@ namespace {
 
 // As many symbolic links as the kernel itself follows in one path.
 constexpr int kMaxLinks = 40;
-constexpr char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kRandomLength = 6;
-// What a temporary name adds to the target's name: a "." before it, a "." and the random part after it.
-constexpr std::size_t kTemporaryExtraBytes = 2 + kRandomLength;
-constexpr int kCreateAttempts = 100;
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
   throw file_write_error("cannot write " + path + ": " + reason);
@@ -95,77 +88,6 @@ int write_all(int fd, std::string_view content, off_t offset = -1) {
   return 0;
 }
 
-// `name` cut to at most `bytes` bytes, at the start of a UTF-8 sequence, so that a cut name
-// still reads as text.
-std::string cut_name(const std::string& name, std::size_t bytes) {
-  if (name.size() <= bytes) return name;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  return name.substr(0, end);
-}
-
-std::string random_letters() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kRandomLetters) - 2);
-  std::string letters;
-  for (std::size_t i = 0; i < kRandomLength; ++i) letters += kRandomLetters[pick(generator)];
-  return letters;
-}
-
-// The longest file name that the folder open as `folder` takes.
-std::size_t longest_name(int folder) {
-  const long longest = ::fpathconf(folder, _PC_NAME_MAX);
-  return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
-}
-
-// A new hidden file beside the target, registered so that a signal removes it, and removed
-// when the object ends unless it was renamed over the target.
-class temporary_file {
- public:
-  temporary_file(int folder, const std::string& target_name, const std::string& shown_path) : folder_(folder) {
-    const std::size_t longest = std::min<std::size_t>(longest_name(folder), NAME_MAX);
-    const std::string stem =
-        longest > kTemporaryExtraBytes ? cut_name(target_name, longest - kTemporaryExtraBytes) : std::string();
-    const held_signals held;  // no signal between creating the file and registering it
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-      name_ = "." + stem + "." + random_letters();
-      registration_.emplace(folder, name_.c_str());
-      const int fd = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd >= 0) {
-        file_.emplace(fd);
-        return;
-      }
-      const int error = errno;
-      registration_.reset();
-      if (error != EEXIST) fail_with(shown_path, error);
-    }
-    fail_with(shown_path, EEXIST);
-  }
-  ~temporary_file() {
-    if (!renamed_) ::unlinkat(folder_, name_.c_str(), 0);
-  }
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-
-  int fd() const noexcept { return file_->get(); }
-  // Closes the file; the errno of a failure, or 0.
-  int close_now() noexcept { return file_->close_now(); }
-
-  // Puts the file in the place of `target_name`; the errno of a failure, or 0.
-  int rename_over(const std::string& target_name) noexcept {
-    if (::renameat(folder_, name_.c_str(), folder_, target_name.c_str()) != 0) return errno;
-    renamed_ = true;
-    return 0;
-  }
-
- private:
-  int folder_;
-  std::string name_;
-  std::optional<removed_on_signal> registration_;
-  std::optional<file_descriptor> file_;
-  bool renamed_ = false;
-};
-
 // Keeps the old file's owner and permission bits, or gives a new file the usual ones.
 int take_over_ownership(int fd, const struct stat* old) {
   if (old == nullptr) return ::fchmod(fd, ordinary_file_mode()) == 0 ? 0 : errno;
@@ -182,7 +104,13 @@ int take_over_ownership(int fd, const struct stat* old) {
 
 void replace_atomically(int folder, const std::string& name, std::string_view content, const struct stat* old,
                         const std::string& shown_path) {
-  temporary_file temporary(folder, name, shown_path);
+  std::optional<hidden_file> made;
+  try {
+    made.emplace(folder, name, ".", "");
+  } catch (const std::system_error& error) {
+    fail_with(shown_path, error.code().value());
+  }
+  hidden_file& temporary = *made;
   int error = take_over_ownership(temporary.fd(), old);
   if (error == 0) error = write_all(temporary.fd(), content);
   if (error == 0 && ::fsync(temporary.fd()) != 0) error = errno;

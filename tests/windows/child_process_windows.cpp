@@ -4,6 +4,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "wide_text.h"
 
 namespace wine_checks {
 namespace {
@@ -20,14 +21,6 @@ LONG CALLBACK exit_with_argument(EXCEPTION_POINTERS* exception) {
   ::TerminateProcess(::GetCurrentProcess(),
                      expected ? static_cast<UINT>(record.ExceptionInformation[0]) : kWrongException);
   return EXCEPTION_CONTINUE_SEARCH;
-}
-
-std::wstring wide(const std::string& text) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
-  result.pop_back();
-  return result;
 }
 
 std::wstring own_path() {

@@ -5,20 +5,13 @@
 
 #include "checks.h"
 #include "msvc_panel.h"
+#include "wide_text.h"
 
 namespace wine_checks {
 namespace {
 
 void __cdecl record_panel_check(bool passed, const char* file, int line, const char* what) {
   record(passed, file, line, std::string("msvc panel: ") + what);
-}
-
-std::wstring wide(const std::string& text) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
-  result.pop_back();
-  return result;
 }
 
 }  // namespace
