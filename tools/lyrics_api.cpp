@@ -219,6 +219,16 @@ api_answer api_request::route(const api_target& parsed) {
                                        "/api/get-cached and /api/search");
 }
 
+std::optional<api_answer> lyrics_api::kept_answer(std::string_view target) {
+  try {
+    std::optional<memo_answer> kept = memo_.find(memo_key(parse_target(target)));
+    if (!kept) return std::nullopt;
+    return api_answer{kept->status, std::move(kept->body), std::nullopt};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 api_answer lyrics_api::answer(std::string_view target) {
   api_request request(lookups_, records_, deadline_);
   try {

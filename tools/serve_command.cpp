@@ -1,12 +1,15 @@
 #include "tools/serve_command.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
-#include "tools/api_server.h"
+#include "tools/exit_status.h"
+#include "tools/http_server.h"
 #include "tools/install_paths.h"
 #include "tools/lyric_lookups.h"
 #include "tools/lyrics_api.h"
@@ -25,10 +28,32 @@ std::chrono::milliseconds from_seconds(double seconds) {
 
 server_limits limits_of(const serve_settings& settings) {
   server_limits limits;
-  limits.threads = settings.threads;
+  limits.event_threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  limits.lookup_threads = settings.threads;
   limits.most_connections = settings.max_connections;
-  limits.stream.head_time = from_seconds(settings.header_timeout_seconds);
+  limits.head_time = from_seconds(settings.header_timeout_seconds);
+  // The requests in flight at a stop have their deadline, and then their answer to write.
+  limits.grace = from_seconds(settings.deadline_seconds) + limits.write_time;
   return limits;
+}
+
+// Raises the soft limit of open files to the hard one, and refuses --max-connections that
+// would not fit in it beside what the lookups need (a connection to the site and the page
+// cache's file each, and the server's own): a client beyond the limit would wait unanswered.
+void make_room_for(const serve_settings& settings) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
+  }
+  const rlim_t needed = settings.max_connections + 3 * settings.threads + 64;
+  if (files.rlim_cur != RLIM_INFINITY && needed > files.rlim_cur) {
+    throw usage_error("--max-connections " + std::to_string(settings.max_connections) + ": with --threads " +
+                      std::to_string(settings.threads) + " the server needs " + std::to_string(needed) +
+                      " open files, and may have " + std::to_string(files.rlim_cur) + " (ulimit -n)");
+  }
 }
 
 std::string url_host(const std::string& host) {
@@ -64,6 +89,7 @@ int run_serve(const options& chosen) {
   const serve_settings& settings = chosen.serve;
   const std::optional<listen_address> where = parse_listen_address(settings.listen);
   if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
+  make_room_for(settings);
   const stop_signals signals;  // before any thread starts
   lyrics_panel panel(chosen.module_path.value_or(default_module_path()));
   site_pages site(chosen, settings.site_rate);
@@ -74,20 +100,16 @@ int run_serve(const options& chosen) {
   // Up to 10,000 answers and 64 MB of them.
   answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
   lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
-  std::optional<request_log> log;
-  if (settings.log || ::isatty(STDERR_FILENO)) log.emplace(stderr);
-  api_server server(api, limits_of(settings), log ? &*log : nullptr);
+  // The server's own lines go through the log's queue as well, so that a stalled stderr
+  // cannot hold up a stop.
+  request_log log(STDERR_FILENO);
+  const bool log_requests = settings.log || ::isatty(STDERR_FILENO);
+  http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
   const int port = server.listen_on(where->host, where->port);
-  std::fprintf(stderr, "melodara: serving the API on http://%s:%d/api/ (stop with Ctrl-C)\n",
-               url_host(where->host).c_str(), port);
-  std::thread serving([&] {
-    server.serve();
-    signals.wake();
-  });
-  signals.wait();
-  server.stop_serving();
-  serving.join();
-  std::fprintf(stderr, "melodara: stopped\n");
+  log.say("melodara: serving the API on http://" + url_host(where->host) + ":" + std::to_string(port) +
+          "/api/ (stop with Ctrl-C)\n");
+  server.serve(signals);
+  log.say("melodara: stopped\n");
   return 0;
 }
 

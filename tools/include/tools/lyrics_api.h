@@ -30,6 +30,9 @@ class lyrics_api {
   // The answer to a GET of `target` (path and query as the request line has them). Every
   // failure becomes an answer in LRCLIB's error shape; it never raises.
   [[nodiscard]] api_answer answer(std::string_view target);
+  // The answer to a GET of `target` when the memo holds it; nothing when it needs a lookup (or
+  // is an error: those are made by answer()). Quick enough for the server's event loop.
+  [[nodiscard]] std::optional<api_answer> kept_answer(std::string_view target);
 
  private:
   lyric_lookups& lookups_;
