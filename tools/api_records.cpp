@@ -37,12 +37,8 @@ nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
   return *text;
 }
 
-// A whole number of seconds as an integer ("233"), anything else as it was given ("233.5").
-nlohmann::ordered_json duration_json(double seconds) {
-  double whole = 0;
-  if (std::modf(seconds, &whole) == 0.0) return static_cast<std::int64_t>(whole);
-  return seconds;
-}
+// Whole seconds, rounded half up ("233.5" is 234): clients declare the duration an integer.
+nlohmann::ordered_json duration_json(double seconds) { return static_cast<std::int64_t>(std::floor(seconds + 0.5)); }
 
 }  // namespace
 
@@ -139,7 +135,10 @@ std::string json_text_of(const nlohmann::ordered_json& document) {
 
 std::string error_body(int code, std::string_view name, std::string_view message) {
   nlohmann::ordered_json object;
+  // LRCLIB's own server names the status statusCode, and clients read that; code stays for
+  // those that read it.
   object["code"] = code;
+  object["statusCode"] = code;
   object["name"] = name;
   object["message"] = message;
   return json_text_of(object);

@@ -175,6 +175,7 @@ void http_connection::on_head(std::size_t head_bytes) {
   parser_->body_limit(server_->limits.most_body_bytes);
   error_code error;
   const std::size_t used = parser_->put(asio::buffer(head.data(), head.size()), error);
+  if (error == http::error::body_limit) return refuse_request(413, "The request's body is larger than 8 KB");
   if (error || !parser_->is_header_done()) {
     parser_.reset();
     return refuse_request(400, "The request line or a header is malformed (" + error.message() + ")");

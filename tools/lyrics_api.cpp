@@ -214,7 +214,7 @@ api_answer api_request::route(const api_target& parsed) {
   if (parsed.path == "/api/get") return get(parsed.params, page_origin::site);
   if (parsed.path == "/api/get-cached") return get(parsed.params, page_origin::cache_only);
   if (parsed.path == "/api/search") return search(parsed.params);
-  if (parsed.path.rfind(kGetById, 0) == 0) return get_by_id(std::string_view(parsed.path).substr(kGetById.size()));
+  if (parsed.path.rfind(kGetById, 0) == 0 && parsed.path.size() > kGetById.size()) return get_by_id(std::string_view(parsed.path).substr(kGetById.size()));
   return error_answer(404, "NotFound", "No such endpoint: this server offers /api/get, /api/get/{id}, "
                                        "/api/get-cached and /api/search");
 }

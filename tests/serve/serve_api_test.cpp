@@ -38,7 +38,7 @@ json pod_lipou_record(double duration) {
 }
 
 json error_of(int code, const std::string& name, const std::string& message) {
-  return json{{"code", code}, {"name", name}, {"message", message}};
+  return json{{"code", code}, {"statusCode", code}, {"name", name}, {"message", message}};
 }
 
 class serve_api : public ::testing::Test {
@@ -75,8 +75,9 @@ TEST_F(serve_api, GetGivesOneRecordWithTheTextAndTheKaraokeOfTheTrack) {
   // The key order is LRCLIB's.
   EXPECT_EQ(answer.body.rfind("{\"id\":" + std::string(kPodLipouId) + ",\"name\":\"Pod lípou\",\"trackName\":", 0), 0u);
 
+  // Clients declare the duration a whole number: a fractional one is rounded.
   const http_answer fractional = get(get_query(expected::kArtist, expected::kTitle) + "&duration=233.5");
-  EXPECT_EQ(json::parse(fractional.body)["duration"], 233.5);
+  EXPECT_EQ(json::parse(fractional.body)["duration"].dump(), "234");
   const http_answer no_duration = get(get_query(expected::kArtist, expected::kTitle));
   EXPECT_EQ(json::parse(no_duration.body), pod_lipou_record(0));
 
@@ -140,16 +141,17 @@ TEST_F(serve_api, EveryErrorHasLrclibsShape) {
       {"/api/get/9007199254740992", "GET", 400, "ValidationError", ""},
       {"/api/get/12x", "GET", 400, "ValidationError", ""},
       {"/api/get/12345", "GET", 404, "TrackNotFound", "Failed to find specified track"},
+      {"/api/get/", "GET", 404, "NotFound", ""},
       {"/api/search", "GET", 400, "ValidationError", "q or track_name: one of them is required"},
       {"/api/search?q=a+b+c+d+e+f+g+h+i", "GET", 400, "ValidationError", "q: at most 8 words"},
       {"/api/get-cached?artist_name=a", "GET", 400, "ValidationError", "track_name: is required"},
       {"/api/publish", "GET", 404, "NotFound", ""},
       {"/api/request-challenge", "GET", 404, "NotFound", ""},
       {"/", "GET", 404, "NotFound", ""},
-      {"/api/publish", "POST", 405, "MethodNotAllowed", "Only GET and HEAD are offered"},
+      {"/api/publish", "POST", 405, "MethodNotAllowed", "Only GET and HEAD are offered, and OPTIONS for /api/"},
       {get_pod, "PUT", 405, "MethodNotAllowed", ""},
       {get_pod, "DELETE", 405, "MethodNotAllowed", ""},
-      {get_pod, "OPTIONS", 405, "MethodNotAllowed", ""},
+      {"/", "OPTIONS", 405, "MethodNotAllowed", ""},
       {get_pod, "BREW", 405, "MethodNotAllowed", ""},
   };
   for (const char* duration : {"abc", "-1", "1e3", "inf", "nan", "0x10", "86401", "1.", ".5", "", "1%20"}) {
@@ -165,16 +167,32 @@ TEST_F(serve_api, EveryErrorHasLrclibsShape) {
     const json body = json::parse(answer.body, nullptr, false);
     ASSERT_TRUE(body.is_object()) << one.target << ": " << answer.body;
     EXPECT_EQ(body["code"], one.code) << one.target;
+    EXPECT_EQ(body["statusCode"], one.code) << one.target;
+    // Every answer, errors included, may be read by a page in a browser.
+    EXPECT_EQ(answer.header("access-control-allow-origin"), "*") << one.target;
     EXPECT_EQ(body["name"], one.name) << one.target;
     if (!one.message.empty()) {
       EXPECT_EQ(body["message"], one.message) << one.target;
     }
     if (one.code == 405) {
-      EXPECT_EQ(answer.header("allow"), "GET, HEAD") << one.target;
+      EXPECT_EQ(answer.header("allow"), "GET, HEAD, OPTIONS") << one.target;
     }
   }
   // The server goes on serving after all of them.
   EXPECT_EQ(get(get_pod).status, 200);
+}
+
+TEST_F(serve_api, ABrowsersPreflightIsAnsweredForEveryApiPath) {
+  for (const std::string target : {"/api/get", "/api/search?q=x", "/api/get/12345", "/api/anything"}) {
+    const http_answer answer = get(target, "OPTIONS");
+    EXPECT_EQ(answer.status, 204) << target;
+    EXPECT_EQ(answer.header("access-control-allow-origin"), "*") << target;
+    EXPECT_EQ(answer.header("access-control-allow-methods"), "GET, HEAD, OPTIONS") << target;
+    for (const char* header : {"Content-Type", "X-User-Agent", "Lrclib-Client"}) {
+      EXPECT_NE(answer.header("access-control-allow-headers").find(header), std::string::npos) << header;
+    }
+    EXPECT_FALSE(answer.header("access-control-max-age").empty()) << target;
+  }
 }
 
 TEST_F(serve_api, HeadGivesTheHeadersOfGetWithoutTheBody) {

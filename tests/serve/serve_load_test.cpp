@@ -3,9 +3,7 @@
 // clients are turned away, and SIGTERM lets the requests in flight finish.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "http_client.h"
+#include "raw_client.h"
 #include "serve_process.h"
 #include "tests/support/closed_port.h"
 #include "tests/tool/expected_lyrics.h"
@@ -43,33 +42,6 @@ const std::vector<std::string> kPodLipouPages = {kSearchPage, "/interpreti/milen
                                                  "/interpreti/milena-reznickova-1",
                                                  "/texty-pisni/milena-reznickova-pod-lipou",
                                                  "/karaoke/milena-reznickova-pod-lipou"};
-
-// A socket connected to the server, for clients that misbehave below HTTP.
-class raw_client {
- public:
-  explicit raw_client(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) ADD_FAILURE() << "connect";
-    timeval wait{15, 0};
-    ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-  }
-  ~raw_client() { ::close(socket_); }
-  void send(const std::string& text) { ::send(socket_, text.data(), text.size(), MSG_NOSIGNAL); }
-  // Everything until the server closes the connection (or 15 s pass).
-  std::string read_all() {
-    std::string all;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::recv(socket_, buffer, sizeof(buffer), 0)) > 0) all.append(buffer, static_cast<std::size_t>(count));
-    return all;
-  }
-
- private:
-  int socket_;
-};
 
 // A copy of the bundled site whose index sends `broken_address` to a file that is not there:
 // the mirror answers 500 for it.
@@ -202,8 +174,8 @@ TEST(serve_load, SlowAndSurplusClientsAreTurnedAwayAndTheRestAreServed) {
     EXPECT_NE(answer.find("\"name\":\"RequestTimeout\""), std::string::npos) << answer;
   }
   {
-    // Two clients in the middle of their headers hold both workers, a third connection waits,
-    // the fourth is refused at once.
+    // Two clients in the middle of their headers and an idle one are as many connections as
+    // the server holds: the fourth is refused at once.
     raw_client first(server.port());
     raw_client second(server.port());
     first.send("GET / HTTP/1.1\r\n");

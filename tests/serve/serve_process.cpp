@@ -62,7 +62,9 @@ serve_process::serve_process(const std::vector<std::string>& arguments)
   reader_ = std::thread([this] {
     char buffer[4096];
     ssize_t count = 0;
-    while ((count = ::read(err_fd_, buffer, sizeof(buffer))) > 0) {
+    while (true) {
+      while (stalled_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if ((count = ::read(err_fd_, buffer, sizeof(buffer))) <= 0) break;
       const std::lock_guard<std::mutex> lock(mutex_);
       err_.append(buffer, static_cast<std::size_t>(count));
     }
@@ -98,6 +100,7 @@ std::string serve_process::base() const { return "http://127.0.0.1:" + std::to_s
 
 int serve_process::stop(int signal) {
   if (pid_ <= 0) return -1;
+  stalled_ = false;
   ::kill(pid_, signal);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,8 @@ class serve_process {
   // Sends `signal` and waits up to 30 s for the exit; the exit status, or -1 when it did not
   // exit by itself (then it was killed).
   int stop(int signal);
+  // Stops reading its stderr, as a pipe that nobody reads (until stop or stall_err(false)).
+  void stall_err(bool stalled) { stalled_ = stalled; }
   // What it wrote on stderr so far.
   std::string err() const;
 
@@ -40,6 +43,7 @@ class serve_process {
   pid_t pid_ = -1;
   int port_ = 0;
   int err_fd_ = -1;
+  std::atomic<bool> stalled_{false};
   std::thread reader_;
   mutable std::mutex mutex_;
   std::string err_;

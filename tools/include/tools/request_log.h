@@ -27,7 +27,7 @@ namespace lookup {
 class request_log {
  public:
   // Writes to descriptor `to`, keeping at most `most_waiting` lines waiting.
-  explicit request_log(int to, std::size_t most_waiting = 4096);
+  explicit request_log(int to, std::size_t most_waiting = 1024);
   // Waits up to a second for the waiting lines to be written; a writer that is stuck on its
   // output is left behind (it ends with the process).
   ~request_log();
