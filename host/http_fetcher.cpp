@@ -212,7 +212,8 @@ fetched_page http_fetcher::fetch_unless_unchanged(const std::string& address, co
   std::string current = address;
   for (std::size_t redirects = 0;; ++redirects) {
     response answer = request_with_retry(current, user_agent, known, cut);
-    if (answer.status == 404) return {};
+    // Gone for good (410) is as missing as not found.
+    if (answer.status == 404 || answer.status == 410) return {};
     if (answer.status == 304 && !known.empty()) {
       return {fetched_page::state::unchanged, {}, std::move(answer.validators)};
     }

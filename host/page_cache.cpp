@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -217,8 +218,15 @@ class page_cache::pool {
         return borrowed(*this, std::move(held));
       }
     }
-    return borrowed(*this, std::make_unique<connection>(file_));
+    // A new connection finds the file a page cache, or makes it one: a file deleted under a
+    // running program is made again with its layout, not met with "no such table".
+    auto opened = std::make_unique<connection>(file_);
+    if (made_) opened->make_cache();
+    return borrowed(*this, std::move(opened));
   }
+
+  // The first connection has made the file a cache: later ones check it again as they open.
+  void made() noexcept { made_ = true; }
 
  private:
   void give_back(std::unique_ptr<connection> held) {
@@ -229,6 +237,7 @@ class page_cache::pool {
   std::string file_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<connection>> idle_;
+  std::atomic<bool> made_{false};
 };
 
 namespace {
@@ -270,6 +279,7 @@ page_cache::page_cache(std::string file) : file_(std::move(file)), connections_(
     const pool::borrowed db = connections_->borrow();
     try {
       db->make_cache();
+      connections_->made();
       return;
     } catch (const page_cache_error&) {
       if (!db->busy() || std::chrono::steady_clock::now() >= give_up) throw;

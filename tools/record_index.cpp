@@ -36,7 +36,7 @@ void bind_text(sqlite3_stmt* row, int index, const std::string& text) {
 
 }  // namespace
 
-record_index::record_index(const std::string& file) : file_(file) {
+record_index::record_index(const std::string& file, host::cache_trouble* trouble) : file_(file), trouble_(trouble) {
   sqlite3* opened = nullptr;
   const int result = sqlite3_open_v2(file.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   db_.reset(opened);
@@ -51,19 +51,31 @@ void record_index::check(int result) const {
                            (db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(result)));
 }
 
+template <typename Use>
+void record_index::with_file(Use&& use) {
+  try {
+    use();
+  } catch (const record_index_error& error) {
+    if (trouble_ == nullptr) throw;
+    trouble_->cache_failed(error.what());
+  }
+}
+
 void record_index::remember(const record_sources& sources) {
   const std::uint64_t id = record_id(sources);
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!records_.try_emplace(id, sources).second || !db_) return;
-  statement insert;
-  check(sqlite3_prepare_v2(db_.get(), kInsert, -1, &insert.handle, nullptr));
-  sqlite3_bind_int64(insert.handle, 1, static_cast<sqlite3_int64>(id));
-  bind_text(insert.handle, 2, sources.text_address);
-  bind_text(insert.handle, 3, sources.karaoke_address);
-  bind_text(insert.handle, 4, sources.artist);
-  bind_text(insert.handle, 5, sources.album);
-  bind_text(insert.handle, 6, sources.title);
-  check(sqlite3_step(insert.handle));
+  with_file([&] {
+    statement insert;
+    check(sqlite3_prepare_v2(db_.get(), kInsert, -1, &insert.handle, nullptr));
+    sqlite3_bind_int64(insert.handle, 1, static_cast<sqlite3_int64>(id));
+    bind_text(insert.handle, 2, sources.text_address);
+    bind_text(insert.handle, 3, sources.karaoke_address);
+    bind_text(insert.handle, 4, sources.artist);
+    bind_text(insert.handle, 5, sources.album);
+    bind_text(insert.handle, 6, sources.title);
+    check(sqlite3_step(insert.handle));
+  });
 }
 
 std::optional<record_sources> record_index::find(std::uint64_t id) {
@@ -71,15 +83,18 @@ std::optional<record_sources> record_index::find(std::uint64_t id) {
   const auto found = records_.find(id);
   if (found != records_.end()) return found->second;
   if (!db_) return std::nullopt;
-  statement select;
-  check(sqlite3_prepare_v2(db_.get(), kSelect, -1, &select.handle, nullptr));
-  sqlite3_bind_int64(select.handle, 1, static_cast<sqlite3_int64>(id));
-  const int result = sqlite3_step(select.handle);
-  check(result);
-  if (result != SQLITE_ROW) return std::nullopt;
-  record_sources sources{column_text(select.handle, 0), column_text(select.handle, 1), column_text(select.handle, 2),
-                         column_text(select.handle, 3), column_text(select.handle, 4)};
-  records_.emplace(id, sources);
+  std::optional<record_sources> sources;
+  with_file([&] {
+    statement select;
+    check(sqlite3_prepare_v2(db_.get(), kSelect, -1, &select.handle, nullptr));
+    sqlite3_bind_int64(select.handle, 1, static_cast<sqlite3_int64>(id));
+    const int result = sqlite3_step(select.handle);
+    check(result);
+    if (result != SQLITE_ROW) return;
+    sources = record_sources{column_text(select.handle, 0), column_text(select.handle, 1),
+                             column_text(select.handle, 2), column_text(select.handle, 3), column_text(select.handle, 4)};
+    records_.emplace(id, *sources);
+  });
   return sources;
 }
 

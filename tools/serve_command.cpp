@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "tools/cache_trouble_report.h"
 #include "tools/exit_status.h"
 #include "tools/http_server.h"
 #include "tools/install_paths.h"
@@ -91,18 +92,20 @@ int run_serve(const options& chosen) {
   if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
   make_room_for(settings);
   const stop_signals signals;  // before any thread starts
-  lyrics_panel panel(chosen.module_path.value_or(default_module_path()));
-  site_pages site(chosen, settings.site_rate);
-  lyric_lookups lookups(panel, site);
-  // Ids are kept in the page cache's file, when the server keeps one (a directory site has none).
-  const std::optional<std::string> cache_file = site.cache_file();
-  record_index records = cache_file ? record_index(*cache_file) : record_index();
-  // Up to 10,000 answers and 64 MB of them.
-  answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
-  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
   // The server's own lines go through the log's queue as well, so that a stalled stderr
   // cannot hold up a stop.
   request_log log(STDERR_FILENO);
+  cache_trouble_report cache_trouble(log);
+  lyrics_panel panel(chosen.module_path.value_or(default_module_path()));
+  site_pages site(chosen, settings.site_rate);
+  site.report_cache_trouble_to(cache_trouble);
+  lyric_lookups lookups(panel, site);
+  // Ids are kept in the page cache's file, when the server keeps one (a directory site has none).
+  const std::optional<std::string> cache_file = site.cache_file();
+  record_index records = cache_file ? record_index(*cache_file, &cache_trouble) : record_index();
+  // Up to 10,000 answers and 64 MB of them.
+  answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
+  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
   const bool log_requests = settings.log || ::isatty(STDERR_FILENO);
   http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
   const int port = server.listen_on(where->host, where->port);

@@ -7,6 +7,7 @@
 #include "host/host_string.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
+#include "host/site_page_kind.h"
 #include "tools/api_error.h"
 #include "tools/cache_location.h"
 #include "tools/install_paths.h"
@@ -60,8 +61,10 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
     web_->set_gate(this);
   }
   host::text_string page;
-  if (!web_->DownloadPage(page, user_agent.c_str(), address.c_str())) return std::nullopt;
-  return page.str();
+  std::optional<std::string> got;
+  if (web_->DownloadPage(page, user_agent.c_str(), address.c_str())) got = page.str();
+  if (std::optional<std::string> fault = host::site_page_fault(address, got)) throw host::download_error(*fault);
+  return got;
 }
 
 site_pages::site_pages(const options& chosen, double site_rate)

@@ -38,7 +38,8 @@ command_run run_shell(const std::string& command) {
 TEST(lrclib_client, FindsGetsAndSearchesThroughTheServerOverAMirrorOnLoopback) {
   ASSERT_TRUE(std::filesystem::exists(std::string(kClientFolder) + "/node_modules/lrclib-api/package.json"))
       << "lrclib-api is not installed: run npm ci in " << kClientFolder << " (./test does)";
-  const site_server mirror(MELODARA_SITE_DIR);
+  site_server mirror(MELODARA_SITE_DIR);
+  mirror.answer_every_search();
   serve_process server({"--site", mirror.base(), "--site-rate", "1000"});
   const command_run client =
       run_shell("cd '" + std::string(kClientFolder) + "' && node check.js '" + server.base() + "/api'");

@@ -45,6 +45,7 @@ class serve_api : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     mirror = std::make_unique<site_server>(MELODARA_SITE_DIR);
+    mirror->answer_every_search();
     std::vector<std::string> arguments = mirror_arguments(mirror->base());
     arguments.insert(arguments.end(), {"--site-rate", "1000"});
     server = std::make_unique<serve_process>(arguments);

@@ -119,6 +119,51 @@ TEST(serve_load, ASiteThatFailsGives5xxAndNever404) {
   EXPECT_EQ(json::parse(unreachable.body)["code"], 502);
 }
 
+TEST(serve_load, ASiteThatAnswersWithoutItsPagesIsASiteErrorNeverNotFound) {
+  const char kMaintenance[] = "<html><body><h1>Údržba</h1><p>Jsme brzy zpět.</p></body></html>";
+  site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000"});
+  // No search page (the mirror lists no such search; the site has one for every name).
+  for (const std::string& target : {get_query("Nikdo Neznámý", "Cokoli"),
+                                    "/api/search?q=" + query_encoded("Nikdo Neznámý"),
+                                    std::string("/api/search?artist_name=Nikdo&track_name=Cokoli")}) {
+    const http_answer answer = http_request(server.base() + target);
+    EXPECT_EQ(answer.status, 502) << target << ": " << answer.body;
+    const json body = json::parse(answer.body);
+    EXPECT_EQ(body["name"], "SiteError");
+    EXPECT_NE(body["message"].get<std::string>().find("/search?q=Nikdo"), std::string::npos) << answer.body;
+    EXPECT_NE(body["message"].get<std::string>().find("(HTTP 404)"), std::string::npos) << answer.body;
+  }
+  // A maintenance page sent with 200 in place of the search page, twice: nothing of it is kept.
+  mirror.serve(kSearchPage, kMaintenance);
+  for (int asked = 0; asked < 2; ++asked) {
+    const http_answer answer = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
+    EXPECT_EQ(answer.status, 502) << answer.body;
+    EXPECT_NE(answer.body.find("search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1: the page is not laid out as the "
+                               "site's search pages are"),
+              std::string::npos)
+        << answer.body;
+  }
+}
+
+TEST(serve_load, AKeptPageIsNeverReplacedByOneThatDoesNotRead) {
+  const scratch_directory scratch;
+  site_server mirror(MELODARA_SITE_DIR);
+  // Every page is checked with the site each time, and every request is a lookup.
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--cache", scratch.file("pages.sqlite"),
+                        "--cache-days", "0", "--memo-seconds", "0"});
+  const std::string target = get_query(expected::kArtist, expected::kTitle);
+  const http_answer good = http_request(server.base() + target);
+  ASSERT_EQ(good.status, 200) << good.body;
+  mirror.serve("/texty-pisni/milena-reznickova-pod-lipou", "<html><body><h1>Údržba</h1></body></html>");
+  const http_answer during = http_request(server.base() + target);
+  EXPECT_EQ(during.status, 502) << during.body;
+  // The kept lyric page is still there, and answers from the cache alone.
+  const http_answer cached = http_request(server.base() + "/api/get-cached" + target.substr(std::string("/api/get").size()));
+  EXPECT_EQ(cached.status, 200) << cached.body;
+  EXPECT_EQ(cached.body, good.body);
+}
+
 TEST(serve_load, IdsStayTheSameAcrossRestartsAndAreKnownAfterOne) {
   const site_server mirror(MELODARA_SITE_DIR);
   const scratch_directory scratch;
@@ -198,7 +243,8 @@ TEST(serve_load, SlowAndSurplusClientsAreTurnedAwayAndTheRestAreServed) {
 }
 
 TEST(serve_load, ManyClientsAtOnceAreAllAnswered) {
-  const site_server mirror(MELODARA_SITE_DIR);
+  site_server mirror(MELODARA_SITE_DIR);
+  mirror.answer_every_search();
   // No answer is kept between requests: every one runs its lookups, in sources of their own.
   serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--threads", "8", "--memo-seconds", "0"});
   const std::vector<std::pair<std::string, int>> requests = {

@@ -213,6 +213,8 @@ void site_server::answer(const httplib::Request& request, httplib::Response& res
     response.set_content(page(kTextPage), kHtmlType);
   } else if (const std::optional<std::string> body = site_(target)) {
     answer_with_validators(request, response, *body, "\"" + std::to_string(std::hash<std::string>{}(*body)) + "\"");
+  } else if (target.rfind("/search?q=", 0) == 0 && answers_every_search_) {
+    response.set_content(page(kNothingFoundSearch), kHtmlType);
   } else {
     response.status = 404;
     response.set_content("<h1>Stránka nenalezena</h1>", kHtmlType);

@@ -44,6 +44,8 @@ inline constexpr char kLastModified[] = "Thu, 10 Dec 2026 08:00:00 GMT";
 // The real pages that the misbehaving ones stand for.
 inline constexpr char kTextPage[] = "/texty-pisni/milena-reznickova-pod-lipou";
 inline constexpr char kKaraokePage[] = "/karaoke/milena-reznickova-pod-lipou";
+// A search page of the site that lists no artist.
+inline constexpr char kNothingFoundSearch[] = "/search?q=Ond%C5%99ej+%C5%BDlut%C3%BD";
 }  // namespace test_pages
 
 struct served_request {
@@ -77,6 +79,10 @@ class site_server {
   // busy for now) and a Retry-After of `retry_after_seconds`, instead of the page.
   void answer_busy(const std::string& target, int status, int retry_after_seconds, std::size_t times);
 
+  // From now on, answers a search that the offline site does not list as the site itself
+  // does, with its search page that lists no artist, instead of 404.
+  void answer_every_search() { answers_every_search_ = true; }
+
   // Serves `content` at `target` (path and query, as the tool sends it) from now on, after
   // `delay`: pages made up by a test.
   void serve(const std::string& target, const std::string& content,
@@ -95,6 +101,7 @@ class site_server {
   std::map<std::string, made_up_page> made_up_;
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;
+  std::atomic<bool> answers_every_search_{false};
   int port_ = -1;
   std::thread listener_;
   std::atomic<bool> stopping_{false};

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/cached_fetch.h"
 #include "tools/api_records.h"
 
 namespace lookup {
@@ -29,7 +30,9 @@ class record_index {
   // Kept in memory only.
   record_index() = default;
   // Kept in `file` as well (the page cache's), in a table of its own; raises record_index_error.
-  explicit record_index(const std::string& file);
+  // Once running, a failing file is told to `trouble` (when given) and the ids are kept in
+  // memory alone, so that an answer never fails for want of its id on disk.
+  explicit record_index(const std::string& file, host::cache_trouble* trouble = nullptr);
 
   // Notes the record's sources under its id.
   void remember(const record_sources& sources);
@@ -42,11 +45,15 @@ class record_index {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
   };
   void check(int result) const;
+  // Runs a use of the file; a failure goes to trouble_ when there is one, and is raised else.
+  template <typename Use>
+  void with_file(Use&& use);
 
   std::string file_;
   std::mutex mutex_;
   std::unordered_map<std::uint64_t, record_sources> records_;
   std::unique_ptr<sqlite3, closer> db_;
+  host::cache_trouble* trouble_ = nullptr;
 };
 
 }  // namespace lookup

@@ -40,7 +40,9 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
   void reserved_slot_4() override {}
   // Raises api_error for a lookup past its deadline (504) or one that would have to wait for
   // the site past it (503), and for a page that the cache does not hold when the lookup may
-  // take pages from the cache alone (404); download errors pass unchanged.
+  // take pages from the cache alone (404); download errors pass unchanged. A page that the
+  // site should have and did not send (host::site_page_fault) is a download_error that names
+  // it, never a page that is not there.
   bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
 
   deadline_clock::time_point before_request(const std::string& address) override;
@@ -71,6 +73,10 @@ class site_pages {
 
   [[nodiscard]] std::unique_ptr<lookup_page_host> host_for(deadline_clock::time_point deadline,
                                                             page_origin origin);
+
+  // From now on, a failing page cache is told to `trouble` (which must outlive the pages) and
+  // the lookups go on without it.
+  void report_cache_trouble_to(host::cache_trouble& trouble) noexcept { cache_use_.trouble = &trouble; }
 
  private:
   friend class lookup_page_host;
