@@ -23,15 +23,6 @@ bool has_timed_line(std::string_view text) {
   return text.find("\n[") != std::string_view::npos;
 }
 
-// FNV-1a, 64 bits: a fixed, documented hash, so that ids do not depend on the library.
-std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
   if (!text) return nullptr;
   return *text;
@@ -73,15 +64,6 @@ std::vector<record_sources> records_in(const host::result_list& results, const t
   return records;
 }
 
-std::uint64_t record_id(const record_sources& sources) {
-  constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
-  std::uint64_t hash = fnv1a(sources.text_address, kOffsetBasis);
-  hash = fnv1a(std::string_view("\0", 1), hash);
-  hash = fnv1a(sources.karaoke_address, hash);
-  constexpr std::uint64_t kBelow2To53 = (std::uint64_t{1} << 53) - 1;
-  const std::uint64_t id = (hash ^ (hash >> 53)) & kBelow2To53;
-  return id == 0 ? 1 : id;
-}
 
 std::string lyric_body(std::string_view lyric_text) {
   // The last separator: the component appends it after the whole body, so one that a lyric
@@ -117,7 +99,7 @@ std::optional<std::string> synced_lyrics(const std::optional<std::string>& lyric
 
 nlohmann::ordered_json record_json(const lyrics_record& record) {
   nlohmann::ordered_json object;
-  object["id"] = record_id(record.sources);
+  object["id"] = record.id;
   object["name"] = record.sources.title;
   object["trackName"] = record.sources.title;
   object["artistName"] = record.sources.artist;

@@ -127,8 +127,8 @@ class api_request {
   }
 
   api_answer get_by_id(std::string_view digits) {
-    const std::optional<std::uint64_t> id = parse_id(digits);
-    if (!id) throw validation_error("id: must be a whole number from 1 to 9007199254740991");
+    const std::optional<std::uint32_t> id = parse_id(digits);
+    if (!id) throw validation_error("id: must be a whole number from 1 to " + std::to_string(kMostRecordId));
     const std::optional<record_sources> sources = records_.find(*id);
     if (!sources) throw track_not_found();
     return record_answer(*sources, 0, page_origin::site);
@@ -152,13 +152,13 @@ class api_request {
       throw validation_error("q or track_name: one of them is required");
     }
     json found = json::array();
-    std::set<std::uint64_t> seen;
+    std::set<std::pair<std::string, std::string>> seen;  // the records' addresses
     for (const track_tags& track : searches) {
       const auto results = lookups_.search(track.artist, track.title, deadline_, page_origin::site);
       for (const record_sources& sources : records_in(**results, track)) {
         if (found.size() == kMostSearchRecords) break;
         if (!album.empty() && folded(sources.album).find(folded(album)) == std::string::npos) continue;
-        if (!seen.insert(record_id(sources)).second) continue;
+        if (!seen.insert({sources.text_address, sources.karaoke_address}).second) continue;
         std::optional<lyrics_record> record = load_record(sources, 0, page_origin::site);
         if (record) found.push_back(record_json(*record));
       }
@@ -167,16 +167,16 @@ class api_request {
   }
 
  private:
-  static std::optional<std::uint64_t> parse_id(std::string_view digits) {
-    constexpr std::size_t kMostDigits = 16;
+  static std::optional<std::uint32_t> parse_id(std::string_view digits) {
+    constexpr std::size_t kMostDigits = 10;
     if (digits.empty() || digits.size() > kMostDigits || digits.front() == '0') return std::nullopt;
     std::uint64_t id = 0;
     for (const char digit : digits) {
       if (digit < '0' || digit > '9') return std::nullopt;
       id = id * 10 + static_cast<std::uint64_t>(digit - '0');
     }
-    if (id >= (std::uint64_t{1} << 53)) return std::nullopt;
-    return id;
+    if (id > kMostRecordId) return std::nullopt;
+    return static_cast<std::uint32_t>(id);
   }
 
   // The best result of `kind` for the track, when it is the track at all.
@@ -195,7 +195,10 @@ class api_request {
       record.synced = synced_lyrics(lookups_.load(sources.karaoke_address, true, deadline_, origin));
     }
     if (!record.plain && !record.synced) return std::nullopt;
-    records_.remember(sources);
+    const std::optional<std::uint32_t> id = records_.id_for(sources);
+    // Every id taken (2^31 - 1 records): the record cannot be named to a client.
+    if (!id) return std::nullopt;
+    record.id = *id;
     return record;
   }
 

@@ -6,16 +6,24 @@ namespace {
 // How long a write waits for another process's write to end; as the page cache waits.
 constexpr int kBusyTimeoutMs = 10'000;
 
+// AUTOINCREMENT: an id is never handed out twice, even after its row is gone.
 constexpr char kCreate[] =
-    "CREATE TABLE IF NOT EXISTS api_records ("
-    " id INTEGER PRIMARY KEY,"
+    "CREATE TABLE IF NOT EXISTS api_record_ids ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " text_address TEXT NOT NULL, karaoke_address TEXT NOT NULL,"
-    " artist TEXT NOT NULL, album TEXT NOT NULL, title TEXT NOT NULL)";
+    " artist TEXT NOT NULL, album TEXT NOT NULL, title TEXT NOT NULL,"
+    " UNIQUE (text_address, karaoke_address))";
+// Looked up first and inserted only when missing: an insert that meets the row another
+// process made meanwhile does nothing, and an attempted insert would use up an id.
+constexpr char kFindId[] = "SELECT id FROM api_record_ids WHERE text_address = ?1 AND karaoke_address = ?2";
 constexpr char kInsert[] =
-    "INSERT OR IGNORE INTO api_records (id, text_address, karaoke_address, artist, album, title)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT INTO api_record_ids (text_address, karaoke_address, artist, album, title)"
+    " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO NOTHING";
+constexpr char kRename[] =
+    "UPDATE api_record_ids SET artist = ?3, album = ?4, title = ?5"
+    " WHERE text_address = ?1 AND karaoke_address = ?2 AND (artist, album, title) IS NOT (?3, ?4, ?5)";
 constexpr char kSelect[] =
-    "SELECT text_address, karaoke_address, artist, album, title FROM api_records WHERE id = ?1";
+    "SELECT text_address, karaoke_address, artist, album, title FROM api_record_ids WHERE id = ?1";
 
 // A statement finalized on every way out.
 struct statement {
@@ -61,41 +69,85 @@ void record_index::with_file(Use&& use) {
   }
 }
 
-void record_index::remember(const record_sources& sources) {
-  const std::uint64_t id = record_id(sources);
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (!records_.try_emplace(id, sources).second || !db_) return;
-  with_file([&] {
-    statement insert;
-    check(sqlite3_prepare_v2(db_.get(), kInsert, -1, &insert.handle, nullptr));
-    sqlite3_bind_int64(insert.handle, 1, static_cast<sqlite3_int64>(id));
-    bind_text(insert.handle, 2, sources.text_address);
-    bind_text(insert.handle, 3, sources.karaoke_address);
-    bind_text(insert.handle, 4, sources.artist);
-    bind_text(insert.handle, 5, sources.album);
-    bind_text(insert.handle, 6, sources.title);
-    check(sqlite3_step(insert.handle));
-  });
+void record_index::keep(std::uint32_t id, const record_sources& sources) {
+  // With a file, the memory only spares it reads and stands in when it fails: bounded.
+  constexpr std::size_t kMostKept = 10'000;
+  if (db_ && records_.size() >= kMostKept) {
+    ids_.clear();
+    records_.clear();
+  }
+  ids_[{sources.text_address, sources.karaoke_address}] = id;
+  records_[id] = sources;
 }
 
-std::optional<record_sources> record_index::find(std::uint64_t id) {
+std::optional<std::uint32_t> record_index::id_for(const record_sources& sources) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = records_.find(id);
-  if (found != records_.end()) return found->second;
-  if (!db_) return std::nullopt;
+  std::optional<std::uint32_t> id;
+  if (db_) {
+    with_file([&] {
+      const auto run = [&](const char* sql) {
+        statement step;
+        check(sqlite3_prepare_v2(db_.get(), sql, -1, &step.handle, nullptr));
+        bind_text(step.handle, 1, sources.text_address);
+        bind_text(step.handle, 2, sources.karaoke_address);
+        if (sqlite3_bind_parameter_count(step.handle) >= 5) {
+          bind_text(step.handle, 3, sources.artist);
+          bind_text(step.handle, 4, sources.album);
+          bind_text(step.handle, 5, sources.title);
+        }
+        const int result = sqlite3_step(step.handle);
+        check(result);
+        return result == SQLITE_ROW ? sqlite3_column_int64(step.handle, 0) : sqlite3_int64{0};
+      };
+      sqlite3_int64 given = run(kFindId);
+      if (given == 0) {
+        run(kInsert);
+        given = run(kFindId);
+      } else {
+        run(kRename);  // the latest names the site gave for the record
+      }
+      if (given >= 1 && given <= kMostRecordId) id = static_cast<std::uint32_t>(given);
+    });
+  }
+  if (!id) {
+    // No file, or it failed: the id this process gave already, or the next of its own. A
+    // failing file's ids and this process's may then differ for records first seen now.
+    const auto known = ids_.find({sources.text_address, sources.karaoke_address});
+    if (known != ids_.end()) {
+      id = known->second;
+    } else if (db_ == nullptr && next_in_memory_ <= kMostRecordId) {
+      id = next_in_memory_++;
+    } else {
+      return std::nullopt;
+    }
+  }
+  keep(*id, sources);
+  return id;
+}
+
+std::optional<record_sources> record_index::find(std::uint32_t id) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   std::optional<record_sources> sources;
-  with_file([&] {
-    statement select;
-    check(sqlite3_prepare_v2(db_.get(), kSelect, -1, &select.handle, nullptr));
-    sqlite3_bind_int64(select.handle, 1, static_cast<sqlite3_int64>(id));
-    const int result = sqlite3_step(select.handle);
-    check(result);
-    if (result != SQLITE_ROW) return;
-    sources = record_sources{column_text(select.handle, 0), column_text(select.handle, 1),
-                             column_text(select.handle, 2), column_text(select.handle, 3), column_text(select.handle, 4)};
-    records_.emplace(id, *sources);
-  });
-  return sources;
+  if (db_) {
+    with_file([&] {
+      statement select;
+      check(sqlite3_prepare_v2(db_.get(), kSelect, -1, &select.handle, nullptr));
+      sqlite3_bind_int64(select.handle, 1, static_cast<sqlite3_int64>(id));
+      const int result = sqlite3_step(select.handle);
+      check(result);
+      if (result != SQLITE_ROW) return;
+      sources = record_sources{column_text(select.handle, 0), column_text(select.handle, 1),
+                               column_text(select.handle, 2), column_text(select.handle, 3),
+                               column_text(select.handle, 4)};
+    });
+  }
+  if (sources) {
+    keep(id, *sources);
+    return sources;
+  }
+  const auto found = records_.find(id);
+  if (found == records_.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace lookup

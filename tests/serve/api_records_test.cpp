@@ -60,24 +60,6 @@ TEST(api_records, LyricsWithoutContentAreNull) {
   EXPECT_EQ(lookup::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "x\n[00:01.00]a\n");
 }
 
-TEST(api_records, IdsAreFixedHashesOfTheAddressesBelow2To53) {
-  lookup::record_sources sources;
-  sources.text_address = "https://www.melodara.com/texty-pisni/milena-reznickova-pod-lipou";
-  sources.karaoke_address = "https://www.melodara.com/karaoke/milena-reznickova-pod-lipou";
-  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
-  sources.artist = "another name";  // names play no part
-  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
-  lookup::record_sources text_only;
-  text_only.text_address = sources.text_address;
-  lookup::record_sources karaoke_only;
-  karaoke_only.karaoke_address = sources.text_address;
-  EXPECT_NE(lookup::record_id(text_only), lookup::record_id(karaoke_only));
-  for (const auto& one : {sources, text_only, karaoke_only, lookup::record_sources{}}) {
-    EXPECT_GE(lookup::record_id(one), 1u);
-    EXPECT_LT(lookup::record_id(one), std::uint64_t{1} << 53);
-  }
-}
-
 TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {
   const auto list = list_of({{false, "Řeka v nás", "Pod lípou", "t1"},
                              {true, "Řeka v nás", "Pod lípou", "k1"},

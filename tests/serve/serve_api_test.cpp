@@ -17,7 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr char kPodLipouId[] = "7362863717048696";
 
 // The lyric texts of the bundled site as the API gives them: credits gone, lines ending in LF.
 const char kPlain[] =
@@ -31,10 +30,20 @@ std::string get_query(const std::string& artist, const std::string& title) {
   return "/api/get?artist_name=" + query_encoded(artist) + "&track_name=" + query_encoded(title);
 }
 
+// The record as the API gives it, but for its id, which depends on the order of lookups.
 json pod_lipou_record(double duration) {
-  return json{{"id", std::stoull(kPodLipouId)}, {"name", "Pod lípou"}, {"trackName", "Pod lípou"},
+  return json{{"name", "Pod lípou"}, {"trackName", "Pod lípou"},
               {"artistName", "Milena Řezníčková"}, {"albumName", "Řeka v nás"}, {"duration", duration},
               {"instrumental", false}, {"plainLyrics", kPlain}, {"syncedLyrics", kSynced}};
+}
+
+// `record` without its id, once the id is checked to be one that clients can read.
+json without_id(json record) {
+  EXPECT_TRUE(record["id"].is_number_unsigned()) << record;
+  EXPECT_GE(record["id"].get<std::uint64_t>(), 1u);
+  EXPECT_LE(record["id"].get<std::uint64_t>(), 2147483647u);
+  record.erase("id");
+  return record;
 }
 
 json error_of(int code, const std::string& name, const std::string& message) {
@@ -72,19 +81,23 @@ TEST_F(serve_api, GetGivesOneRecordWithTheTextAndTheKaraokeOfTheTrack) {
       get(get_query(expected::kArtist, expected::kTitle) + "&album_name=" + query_encoded("Řeka v nás") + "&duration=233");
   ASSERT_EQ(answer.status, 200) << answer.body;
   EXPECT_EQ(answer.header("content-type"), "application/json");
-  EXPECT_EQ(json::parse(answer.body), pod_lipou_record(233));
+  const json record = json::parse(answer.body);
+  EXPECT_EQ(without_id(record), pod_lipou_record(233));
+  const std::string id = record["id"].dump();
   // The key order is LRCLIB's.
-  EXPECT_EQ(answer.body.rfind("{\"id\":" + std::string(kPodLipouId) + ",\"name\":\"Pod lípou\",\"trackName\":", 0), 0u);
+  EXPECT_EQ(answer.body.rfind("{\"id\":" + id + ",\"name\":\"Pod lípou\",\"trackName\":", 0), 0u);
 
   // Clients declare the duration a whole number: a fractional one is rounded.
   const http_answer fractional = get(get_query(expected::kArtist, expected::kTitle) + "&duration=233.5");
   EXPECT_EQ(json::parse(fractional.body)["duration"].dump(), "234");
   const http_answer no_duration = get(get_query(expected::kArtist, expected::kTitle));
-  EXPECT_EQ(json::parse(no_duration.body), pod_lipou_record(0));
+  EXPECT_EQ(json::parse(no_duration.body)["id"].dump(), id);
+  EXPECT_EQ(without_id(json::parse(no_duration.body)), pod_lipou_record(0));
 
-  const http_answer by_id = get(std::string("/api/get/") + kPodLipouId);
+  const http_answer by_id = get("/api/get/" + id);
   ASSERT_EQ(by_id.status, 200) << by_id.body;
-  EXPECT_EQ(json::parse(by_id.body), pod_lipou_record(0));
+  EXPECT_EQ(json::parse(by_id.body)["id"].dump(), id);
+  EXPECT_EQ(without_id(json::parse(by_id.body)), pod_lipou_record(0));
 }
 
 TEST_F(serve_api, KindsThatTheSiteDoesNotHaveAreNull) {
@@ -138,8 +151,8 @@ TEST_F(serve_api, EveryErrorHasLrclibsShape) {
       {"/api/get%00?artist_name=a&track_name=b", "GET", 400, "ValidationError", "path: holds a control character"},
       {"/api/../api/get?artist_name=a&track_name=b", "GET", 400, "ValidationError", "path: holds a \"..\" segment"},
       {"/api/%2E%2E/get", "GET", 400, "ValidationError", "path: holds a \"..\" segment"},
-      {"/api/get/0", "GET", 400, "ValidationError", "id: must be a whole number from 1 to 9007199254740991"},
-      {"/api/get/9007199254740992", "GET", 400, "ValidationError", ""},
+      {"/api/get/0", "GET", 400, "ValidationError", "id: must be a whole number from 1 to 2147483647"},
+      {"/api/get/2147483648", "GET", 400, "ValidationError", ""},
       {"/api/get/12x", "GET", 400, "ValidationError", ""},
       {"/api/get/12345", "GET", 404, "TrackNotFound", "Failed to find specified track"},
       {"/api/get/", "GET", 404, "NotFound", ""},
@@ -222,7 +235,7 @@ TEST_F(serve_api, SearchGivesARecordPerSongThatFits) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Pod lípou / Řeka v nás", "Pod lípou (live) / Noční vlak",
                                                 "Pod lípou / První nahrávky"}))
         << target;
-    EXPECT_EQ(records[0], pod_lipou_record(0)) << target;
+    EXPECT_EQ(without_id(records[0]), pod_lipou_record(0)) << target;
   }
   // Title first, artist last; and the artist's name alone lists the artist's songs.
   const http_answer reversed = get("/api/search?q=" + query_encoded("Rezavý klíč Červený Řetěz"));

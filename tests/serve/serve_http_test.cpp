@@ -26,6 +26,9 @@ namespace {
 using json = nlohmann::json;
 using std::chrono::milliseconds;
 
+// An id that no test hands out: its answer is 404.
+const std::string kUnknownId = "/api/get/2147483647";
+
 std::string get_target() {
   return "/api/get?artist_name=" + query_encoded(expected::kArtist) + "&track_name=" + query_encoded(expected::kTitle);
 }
@@ -73,7 +76,7 @@ TEST_F(serve_http, HeadsThatCouldBeReadTwoWaysAre400AndCloseTheConnection) {
   };
   for (const refusal& one : cases) {
     // A second request follows on the same connection: it must never be answered.
-    const std::string received = exchange(get_of(get_target(), one.head) + get_of("/api/get/1"));
+    const std::string received = exchange(get_of(get_target(), one.head) + get_of(kUnknownId));
     EXPECT_EQ(status_lines(received), "HTTP/1.1 400 Bad Request\n") << one.what << ": " << received;
     EXPECT_NE(received.find("Connection: close\r\n"), std::string::npos) << one.what;
     EXPECT_NE(received.find("Access-Control-Allow-Origin: *\r\n"), std::string::npos) << one.what;
@@ -87,7 +90,7 @@ TEST_F(serve_http, HeadsThatCouldBeReadTwoWaysAre400AndCloseTheConnection) {
 }
 
 TEST_F(serve_http, ABodyOnAGetIsDroppedAndNeverReadAsARequest) {
-  const std::string smuggled = get_of("/api/get/1", "Host: x\r\n");
+  const std::string smuggled = get_of(kUnknownId, "Host: x\r\n");
   const std::string outer =
       get_of(get_target(), "Host: x\r\nContent-Length: " + std::to_string(smuggled.size()) + "\r\n") + smuggled;
   raw_client client(server->port());
@@ -117,7 +120,7 @@ TEST_F(serve_http, ConnectionTokensVersionsAndTargetFormsAreReadAsRfc9112Says) {
   // Connection: Close in any case ends the connection after the answer.
   for (const char* close : {"close", "Close", "CLOSE", "keep-alive, Close"}) {
     raw_client client(server->port());
-    client.send(get_of("/api/get/1", std::string("Host: x\r\nConnection: ") + close + "\r\n"));
+    client.send(get_of(kUnknownId, std::string("Host: x\r\nConnection: ") + close + "\r\n"));
     const std::string received = client.read_answers(1);
     EXPECT_NE(received.find("Connection: close"), std::string::npos) << close;
     EXPECT_TRUE(client.closed_by_server()) << close;
@@ -125,11 +128,11 @@ TEST_F(serve_http, ConnectionTokensVersionsAndTargetFormsAreReadAsRfc9112Says) {
   {
     // HTTP/1.0 with keep-alive is kept alive, and says so.
     raw_client client(server->port());
-    client.send("GET /api/get/1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    client.send("GET /api/get/2147483647 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
     const std::string first = client.read_answers(1);
     EXPECT_EQ(first.rfind("HTTP/1.0 404 ", 0), 0u) << first;
     EXPECT_NE(first.find("Connection: keep-alive"), std::string::npos) << first;
-    client.send("GET /api/get/2 HTTP/1.0\r\n\r\n");
+    client.send("GET /api/get/2147483646 HTTP/1.0\r\n\r\n");
     const std::string second = client.read_all();
     EXPECT_EQ(status_lines(second), "HTTP/1.0 404 Not Found\n") << second;
     EXPECT_EQ(second.find("eep-"), std::string::npos) << second;
@@ -140,14 +143,14 @@ TEST_F(serve_http, ConnectionTokensVersionsAndTargetFormsAreReadAsRfc9112Says) {
   const std::string fragment = exchange(get_of(get_target() + "#part", "Host: x\r\nConnection: close\r\n"));
   EXPECT_EQ(status_lines(fragment), "HTTP/1.1 400 Bad Request\n") << fragment;
   // Blank lines before a request line are skipped.
-  const std::string blank = exchange("\r\n\r\n" + get_of("/api/get/1", "Host: x\r\nConnection: close\r\n"));
+  const std::string blank = exchange("\r\n\r\n" + get_of(kUnknownId, "Host: x\r\nConnection: close\r\n"));
   EXPECT_EQ(status_lines(blank), "HTTP/1.1 404 Not Found\n") << blank;
 }
 
 TEST_F(serve_http, PipelinedRequestsAreAnsweredInOrder) {
   raw_client client(server->port());
-  client.send(get_of("/api/get/1") + get_of(get_target()) + get_of("/nothing") + "HEAD " + get_target() +
-              " HTTP/1.1\r\nHost: x\r\n\r\n" + get_of("/api/get/2", "Host: x\r\nConnection: close\r\n"));
+  client.send(get_of(kUnknownId) + get_of(get_target()) + get_of("/nothing") + "HEAD " + get_target() +
+              " HTTP/1.1\r\nHost: x\r\n\r\n" + get_of(kUnknownId, "Host: x\r\nConnection: close\r\n"));
   const std::string received = client.read_all();
   EXPECT_EQ(status_lines(received),
             "HTTP/1.1 404 Not Found\nHTTP/1.1 200 OK\nHTTP/1.1 404 Not Found\nHTTP/1.1 200 OK\nHTTP/1.1 404 Not Found\n")
@@ -221,7 +224,7 @@ TEST(serve_connections, AStalledLogNeitherStopsAnswersNorTheStop) {
   EXPECT_EQ(ask_many(), 3000);
   // Read again, the log says how many lines it could not write.
   server.stall_err(false);
-  http_request(server.base() + "/api/get/1");
+  http_request(server.base() + kUnknownId);
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_NE(server.err().find(" log lines dropped while the log's output was not taking them\n"), std::string::npos);
   // Stalled again, SIGTERM still ends the server.

@@ -184,6 +184,14 @@ TEST(serve_load, IdsStayTheSameAcrossRestartsAndAreKnownAfterOne) {
     EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
   }
   EXPECT_EQ(ids[0], ids[1]);
+  // Handed out in order, from 1, in the file: the next record gets the next id.
+  EXPECT_EQ(ids[0], "1");
+  {
+    serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--cache", scratch.file("pages.sqlite")});
+    const http_answer another = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
+    ASSERT_EQ(another.status, 200) << another.body;
+    EXPECT_EQ(json::parse(another.body)["id"], 2);
+  }
   // Without a cache, ids are known for the run that handed them out.
   serve_process forgetful({"--site", mirror.base(), "--no-cache"});
   EXPECT_EQ(http_request(forgetful.base() + "/api/get/" + ids[0]).status, 404);

@@ -1,6 +1,7 @@
 // Answers that the API server gave a moment ago, kept for a short time so that a client (or
 // many) asking the same again gets them without a lookup: the lookups behind them read the
-// same pages from the page cache anyway. Bounded in entries and bytes; the least recently
+// same pages from the page cache anyway. Bounded in entries and bytes (keys, bodies and each
+// entry's own share, so that long keys of small answers count as well); the least recently
 // used go first.
 #pragma once
 
@@ -24,7 +25,7 @@ class answer_memo {
   using clock = std::chrono::steady_clock;
 
   // Keeps answers for `keep` (0: keeps nothing), at most `most_entries` of them and
-  // `most_bytes` of bodies.
+  // `most_bytes` of keys and bodies.
   answer_memo(clock::duration keep, std::size_t most_entries, std::size_t most_bytes);
 
   [[nodiscard]] std::optional<memo_answer> find(const std::string& key);
@@ -37,6 +38,9 @@ class answer_memo {
     clock::time_point until;
   };
   void drop_least_recent();
+  // The bytes that an entry is counted for: its key twice (the list's and the map's copies),
+  // its body and its share of the containers.
+  static std::size_t cost_of(const entry& kept);
 
   clock::duration keep_for_;
   std::size_t most_entries_;

@@ -34,10 +34,6 @@ struct record_sources {
 // record of its own. For an empty title, every result that has a title counts.
 [[nodiscard]] std::vector<record_sources> records_in(const host::result_list& results, const track_tags& track);
 
-// The record's id: a hash of its two addresses, from 1 to 2^53 - 1, so that it is the same in
-// every run and exact in a JSON number.
-[[nodiscard]] std::uint64_t record_id(const record_sources& sources);
-
 // The lyric without its credits block (the text after the component's last "\r\n---\r\n"),
 // every CR LF and lone CR made LF.
 [[nodiscard]] std::string lyric_body(std::string_view lyric_text);
@@ -54,6 +50,7 @@ struct lyrics_record {
   double duration = 0;  // as the request gave it, 0 when it gave none
   std::optional<std::string> plain;
   std::optional<std::string> synced;
+  std::uint32_t id = 0;  // as the record index hands it out
 };
 
 // {id, name, trackName, artistName, albumName, duration, instrumental, plainLyrics,
