@@ -1,4 +1,4 @@
-#include "tools/cache_commands.h"
+#include "cache/cache_commands.h"
 
 #include <cstdio>
 #include <ctime>
@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "host/page_cache.h"
-#include "tools/cache_location.h"
-#include "tools/exit_status.h"
-#include "tools/json_report.h"
-#include "tools/standard_output.h"
+#include "lookup/cache_location.h"
+#include "process/exit_status.h"
+#include "output/json_report.h"
+#include "output/standard_output.h"
 
-namespace lookup {
+namespace cache {
 namespace {
 
-void print(const std::string& text) { write_standard_output(text); }
+void print(const std::string& text) { output::write_standard_output(text); }
 
 std::string pages_word(std::int64_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
@@ -29,7 +29,7 @@ std::string utc_time(host::cache_clock::time_point when, bool iso) {
   return text;
 }
 
-json optional_time(const std::optional<host::cache_clock::time_point>& when) {
+output::json optional_time(const std::optional<host::cache_clock::time_point>& when) {
   if (!when) return nullptr;
   return utc_time(*when, true);
 }
@@ -47,25 +47,25 @@ std::uintmax_t size_or_zero(const std::string& path) {
   return missing ? 0 : size;
 }
 
-std::string the_file(const options& chosen) {
-  const std::optional<std::string> file = chosen_cache_file(chosen);
-  if (!file) throw usage_error("cache: --no-cache leaves no cache to show or clear");
+std::string the_file(const cache_options& chosen) {
+  const std::optional<std::string> file = lookup::chosen_cache_file(chosen);
+  if (!file) throw process::usage_error("cache: --no-cache leaves no cache to show or clear");
   return *file;
 }
 
-int run_stats(const options& chosen) {
+int run_stats(const cache_options& chosen) {
   const std::string file = the_file(chosen);
   const bool exists = std::filesystem::exists(file);
   host::cache_summary summary;
   if (exists) {
     host::page_cache cache(file);
-    summary = cache.summary(host::cache_clock::now() - cache_age_of(chosen));
+    summary = cache.summary(host::cache_clock::now() - lookup::cache_age_of(chosen));
   }
   // The database and its write-ahead log, which holds the latest changes until SQLite
   // copies them into the database.
   const std::uintmax_t disk_bytes = size_or_zero(file) + size_or_zero(file + "-wal");
   if (chosen.json) {
-    print(json_text({{"file", file},
+    print(output::json_text({{"file", file},
                      {"exists", exists},
                      {"pages", summary.pages},
                      {"page_bytes", summary.page_bytes},
@@ -74,7 +74,7 @@ int run_stats(const options& chosen) {
                      {"older_pages", summary.older_than_cutoff},
                      {"oldest", optional_time(summary.oldest)},
                      {"newest", optional_time(summary.newest)}}));
-    return kFound;
+    return process::kFound;
   }
   std::string text = "file    " + file + (exists ? "" : " (not made yet)") + "\n";
   text += "pages   " + std::to_string(summary.pages) + ", " + std::to_string(summary.older_than_cutoff) +
@@ -84,10 +84,10 @@ int run_stats(const options& chosen) {
   if (summary.oldest) text += "oldest  " + utc_time(*summary.oldest, false) + "\n";
   if (summary.newest) text += "newest  " + utc_time(*summary.newest, false) + "\n";
   print(text);
-  return kFound;
+  return process::kFound;
 }
 
-int run_clear(const options& chosen) {
+int run_clear(const cache_options& chosen) {
   const std::string file = the_file(chosen);
   std::int64_t removed = 0;
   if (std::filesystem::exists(file)) {
@@ -95,17 +95,17 @@ int run_clear(const options& chosen) {
     removed = cache.clear();
   }
   if (chosen.json) {
-    print(json_text({{"file", file}, {"removed", removed}}));
+    print(output::json_text({{"file", file}, {"removed", removed}}));
   } else {
     print("removed " + pages_word(removed) + " from " + file + "\n");
   }
-  return kFound;
+  return process::kFound;
 }
 
 }  // namespace
 
-int run_cache_command(const options& chosen) {
-  return chosen.what == command::cache_stats ? run_stats(chosen) : run_clear(chosen);
+int run_cache_command(const cache_options& chosen) {
+  return chosen.action == cache_action::stats ? run_stats(chosen) : run_clear(chosen);
 }
 
-}  // namespace lookup
+}  // namespace cache

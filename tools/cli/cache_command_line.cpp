@@ -1,10 +1,10 @@
-#include "tools/cache_command_line.h"
+#include "cli/cache_command_line.h"
 
 #include <string>
 
-#include "tools/option_checks.h"
+#include "cli/option_checks.h"
 
-namespace lookup {
+namespace cli {
 namespace {
 
 // The most days that --cache-days allows: a hundred years. 0 checks every kept page each time
@@ -42,4 +42,4 @@ std::optional<command> parsed_cache_command(const cache_command_line& line) {
   return std::nullopt;
 }
 
-}  // namespace lookup
+}  // namespace cli

@@ -1,4 +1,4 @@
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "host/message_text.h"
-#include "tools/cache_command_line.h"
-#include "tools/exit_status.h"
-#include "tools/library_command_line.h"
-#include "tools/option_checks.h"
-#include "tools/serve_command_line.h"
-#include "tools/standard_output.h"
-#include "tools/terminal_text.h"
+#include "cli/cache_command_line.h"
+#include "process/exit_status.h"
+#include "cli/library_command_line.h"
+#include "cli/option_checks.h"
+#include "serve/serve_command_line.h"
+#include "output/standard_output.h"
+#include "output/terminal_text.h"
 
-namespace lookup {
+namespace cli {
 namespace {
 
 constexpr char kDescription[] =
@@ -78,9 +78,9 @@ std::string unexpected(const std::vector<std::string>& extras) {
 }
 
 parsed_command_line usage_error_of(const std::string& message) {
-  std::fprintf(stderr, "melodara: %s (see melodara --help)\n", message_line(message).c_str());
+  std::fprintf(stderr, "melodara: %s (see melodara --help)\n", output::message_line(message).c_str());
   parsed_command_line parsed;
-  parsed.exit_status = kUsageError;
+  parsed.exit_status = process::kUsageError;
   return parsed;
 }
 
@@ -127,7 +127,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   library_flags library_choices;
   CLI::App* library = add_library_command(app, chosen, library_choices);
   const cache_command_line cache = add_cache_command(app);
-  CLI::App* serve = add_serve_command(app, chosen.serve);
+  CLI::App* serve = serve::add_serve_command(app, chosen.serve);
 
   for (CLI::App* command : {search, get, load, library, serve, cache.cache, cache.stats, cache.clear}) {
     command->fallthrough();
@@ -139,7 +139,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    write_standard_output(app.help());
+    output::write_standard_output(app.help());
     return {};
   } catch (const CLI::ParseError& error) {
     // An unknown option also shifts the arguments after it ("search -x y" lacks a TITLE):
@@ -159,11 +159,11 @@ parsed_command_line parse_command_line(int argc, char** argv) {
     chosen.what = command::search;
   } else if (get->parsed()) {
     chosen.what = command::get;
-    if (synced) chosen.kind = wanted_kind::karaoke;
-    if (plain) chosen.kind = wanted_kind::text;
+    if (synced) chosen.kind = lookup::wanted_kind::karaoke;
+    if (plain) chosen.kind = lookup::wanted_kind::text;
   } else if (load->parsed()) {
     chosen.what = command::load;
-    chosen.kind = load_synced ? wanted_kind::karaoke : wanted_kind::karaoke_if_any;
+    chosen.kind = load_synced ? lookup::wanted_kind::karaoke : lookup::wanted_kind::karaoke_if_any;
   } else if (library->parsed()) {
     chosen.what = command::library;
     apply_library_flags(library_choices, chosen);
@@ -179,4 +179,4 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   return parsed;
 }
 
-}  // namespace lookup
+}  // namespace cli

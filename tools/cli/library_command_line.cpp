@@ -1,10 +1,10 @@
-#include "tools/library_command_line.h"
+#include "cli/library_command_line.h"
 
 #include <string>
 
-#include "tools/option_checks.h"
+#include "cli/option_checks.h"
 
-namespace lookup {
+namespace cli {
 
 CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& flags) {
   CLI::App* library = app.add_subcommand(
@@ -37,10 +37,10 @@ CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& fla
 }
 
 void apply_library_flags(const library_flags& flags, options& chosen) {
-  if (flags.synced) chosen.kind = wanted_kind::karaoke;
-  if (flags.plain) chosen.kind = wanted_kind::text;
-  if (flags.embed) chosen.library.places = lyric_places::sidecar_and_tags;
-  if (flags.embed_only) chosen.library.places = lyric_places::tags;
+  if (flags.synced) chosen.kind = lookup::wanted_kind::karaoke;
+  if (flags.plain) chosen.kind = lookup::wanted_kind::text;
+  if (flags.embed) chosen.library.places = library::lyric_places::sidecar_and_tags;
+  if (flags.embed_only) chosen.library.places = library::lyric_places::tags;
 }
 
-}  // namespace lookup
+}  // namespace cli

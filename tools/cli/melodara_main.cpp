@@ -3,25 +3,25 @@
 #include <cstdio>
 #include <exception>
 
-#include "tools/command_line.h"
-#include "tools/commands.h"
-#include "tools/exit_status.h"
-#include "tools/signals.h"
-#include "tools/standard_output.h"
-#include "tools/terminal_text.h"
+#include "cli/command_line.h"
+#include "cli/run_command.h"
+#include "process/exit_status.h"
+#include "process/signals.h"
+#include "output/standard_output.h"
+#include "output/terminal_text.h"
 
 int main(int argc, char** argv) {
-  lookup::keep_standard_streams_open();
-  lookup::install_signal_handlers();
+  output::keep_standard_streams_open();
+  process::install_signal_handlers();
   try {
-    const lookup::parsed_command_line parsed = lookup::parse_command_line(argc, argv);
+    const cli::parsed_command_line parsed = cli::parse_command_line(argc, argv);
     if (!parsed.run) return parsed.exit_status;
-    return lookup::run_command(*parsed.run);
-  } catch (const lookup::usage_error& error) {
-    std::fprintf(stderr, "melodara: %s (see melodara --help)\n", lookup::message_line(error.what()).c_str());
-    return lookup::kUsageError;
+    return cli::run_command(*parsed.run);
+  } catch (const process::usage_error& error) {
+    std::fprintf(stderr, "melodara: %s (see melodara --help)\n", output::message_line(error.what()).c_str());
+    return process::kUsageError;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "melodara: %s\n", lookup::message_line(error.what()).c_str());
-    return lookup::kFailure;
+    std::fprintf(stderr, "melodara: %s\n", output::message_line(error.what()).c_str());
+    return process::kFailure;
   }
 }

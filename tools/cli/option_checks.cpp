@@ -1,11 +1,11 @@
-#include "tools/option_checks.h"
+#include "cli/option_checks.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "host/message_text.h"
 
-namespace lookup {
+namespace cli {
 namespace {
 
 // CLI11's ranges let "nan" through, since every comparison with it is false.
@@ -53,4 +53,4 @@ CLI::Validator not_empty(const std::string& what) {
       "");
 }
 
-}  // namespace lookup
+}  // namespace cli

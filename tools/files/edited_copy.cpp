@@ -1,4 +1,4 @@
-#include "tools/edited_copy.h"
+#include "files/edited_copy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include <system_error>
 #include <stdexcept>
 
-#include "tools/file_descriptor.h"
-#include "tools/hidden_file.h"
-#include "tools/signals.h"
+#include "files/file_descriptor.h"
+#include "files/hidden_file.h"
+#include "process/signals.h"
 
-namespace lookup {
+namespace files {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
@@ -91,4 +91,4 @@ void replace_with_edited_copy(const std::string& path, const std::function<void(
   ::fsync(directory.get());
 }
 
-}  // namespace lookup
+}  // namespace files

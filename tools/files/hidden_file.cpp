@@ -1,4 +1,4 @@
-#include "tools/hidden_file.h"
+#include "files/hidden_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <random>
 #include <system_error>
 
-namespace lookup {
+namespace files {
 namespace {
 
 constexpr char kRandomLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -47,7 +47,7 @@ hidden_file::hidden_file(int folder, std::string_view stem, std::string_view inf
   if (1 + infix.size() + kRandomLength + suffix.size() > longest) suffix = {};
   const std::size_t added = 1 + infix.size() + kRandomLength + suffix.size();
   const std::string_view kept = longest > added ? cut_name(stem, longest - added) : std::string_view();
-  const held_signals held;  // no signal between creating the file and registering it
+  const process::held_signals held;  // no signal between creating the file and registering it
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     name_.assign(".").append(kept).append(infix).append(random_letters()).append(suffix);
     registration_.emplace(folder, name_.c_str());
@@ -73,4 +73,4 @@ int hidden_file::rename_over(const std::string& target_name) noexcept {
   return 0;
 }
 
-}  // namespace lookup
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "tools/safe_file.h"
+#include "files/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <optional>
 #include <system_error>
 
-#include "tools/file_descriptor.h"
-#include "tools/hidden_file.h"
-#include "tools/signals.h"
+#include "files/file_descriptor.h"
+#include "files/hidden_file.h"
+#include "process/signals.h"
 
-namespace lookup {
+namespace files {
 namespace {
 
 // As many symbolic links as the kernel itself follows in one path.
@@ -136,7 +136,7 @@ void rewrite_in_place(int folder, const std::string& name, std::string_view cont
   }
   int error = 0;
   {
-    const held_signals held;  // the bytes change as a whole, or a signal waits for them
+    const process::held_signals held;  // the bytes change as a whole, or a signal waits for them
     error = write_all(file.get(), content, 0);
     if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) error = errno;
   }
@@ -219,4 +219,4 @@ void write_whole_file(const std::string& path, std::string_view content) {
   }
 }
 
-}  // namespace lookup
+}  // namespace files

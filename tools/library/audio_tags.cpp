@@ -1,4 +1,4 @@
-#include "tools/audio_tags.h"
+#include "library/audio_tags.h"
 
 #include <taglib/fileref.h>
 #include <taglib/id3v2header.h>
@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/edited_copy.h"
+#include "files/edited_copy.h"
 
-namespace lookup {
+namespace library {
 namespace {
 
 constexpr char kLyricsKey[] = "LYRICS";
@@ -95,7 +95,7 @@ track_file_tags read_track_tags(const std::string& path) {
 
 void embed_lyrics(const std::string& path, const std::string& lyric) {
   const TagLib::String written(lyric, TagLib::String::UTF8);
-  replace_with_edited_copy(path, [&](const std::string& copy) {
+  files::replace_with_edited_copy(path, [&](const std::string& copy) {
     const auto fail = [&](const std::string& why) { throw std::runtime_error(path + ": " + why); };
     audio_shape before;
     {
@@ -116,4 +116,4 @@ void embed_lyrics(const std::string& path, const std::string& lyric) {
   });
 }
 
-}  // namespace lookup
+}  // namespace library

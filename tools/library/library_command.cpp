@@ -1,4 +1,4 @@
-#include "tools/library_command.h"
+#include "library/library_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,19 +10,19 @@
 #include <optional>
 #include <string>
 
-#include "tools/exit_status.h"
-#include "tools/install_paths.h"
-#include "tools/library_report.h"
-#include "tools/library_track.h"
-#include "tools/library_walk.h"
-#include "tools/lookup_host.h"
-#include "tools/lyrics_panel.h"
-#include "tools/not_found_record.h"
-#include "tools/one_line.h"
-#include "tools/standard_output.h"
-#include "tools/terminal_text.h"
+#include "process/exit_status.h"
+#include "lookup/install_paths.h"
+#include "library/library_report.h"
+#include "library/library_track.h"
+#include "library/library_walk.h"
+#include "lookup/lookup_host.h"
+#include "lookup/lyrics_panel.h"
+#include "library/not_found_record.h"
+#include "output/one_line.h"
+#include "output/standard_output.h"
+#include "output/terminal_text.h"
 
-namespace lookup {
+namespace library {
 namespace {
 
 bool is_folder(const std::string& path) {
@@ -32,11 +32,11 @@ bool is_folder(const std::string& path) {
 
 void check_folders(const library_options& library) {
   for (const std::string& folder : library.folders) {
-    if (!is_folder(folder)) throw usage_error("library: " + folder + " is not a folder");
+    if (!is_folder(folder)) throw process::usage_error("library: " + folder + " is not a folder");
   }
   struct stat status {};
   if (library.out && ::stat(library.out->c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-    throw usage_error("library: --out " + *library.out + " is not a folder");
+    throw process::usage_error("library: --out " + *library.out + " is not a folder");
   }
 }
 
@@ -58,19 +58,22 @@ class not_found_records {
 
 // Text for a person: at a terminal, with what the terminal would act on escaped.
 void print_for_person(const std::string& text) {
-  write_standard_output(::isatty(STDOUT_FILENO) == 1 ? escaped_for_terminal(text) : text);
+  output::write_standard_output(::isatty(STDOUT_FILENO) == 1 ? output::escaped_for_terminal(text) : text);
 }
 
 }  // namespace
 
-int run_library(const options& chosen) {
+int run_library(const library_command_options& chosen) {
   check_folders(chosen.library);
   const library_listing listing = list_tracks(chosen.library.folders);
 
-  lookup_host pages(chosen, nullptr);
+  // A walk asks a site over HTTP a second apart unless --delay says otherwise.
+  lookup::site_options site = chosen;
+  site.http_delay_seconds = 1;
+  lookup::lookup_host pages(site, nullptr);
   // After `pages`, so that the source lets go of it first.
-  const std::unique_ptr<lyrics_panel> panel =
-      load_lyrics_panel(chosen.module_path.value_or(default_module_path()));
+  const std::unique_ptr<lookup::lyrics_panel> panel =
+      lookup::load_lyrics_panel(chosen.module_path.value_or(lookup::default_module_path()));
   panel->bind(pages);
 
   std::optional<library_progress> progress;
@@ -103,9 +106,9 @@ int run_library(const options& chosen) {
     }
     summary.count(report);
     if (chosen.json) {
-      write_standard_output(track_json_line(report));
+      output::write_standard_output(track_json_line(report));
     } else if (report.outcome == track_outcome::to_look_up) {
-      print_for_person("to look up: " + one_line(report.path) + "\n");  // what a dry run would do, by track
+      print_for_person("to look up: " + output::one_line(report.path) + "\n");  // what a dry run would do, by track
     }
     site_asked = site_asked || asks_site;
     if (report.download_failed) {
@@ -120,22 +123,22 @@ int run_library(const options& chosen) {
 
   const bool stopped = failed_downloads_in_a_row == kFailedDownloadsThatStop;
   if (chosen.json) {
-    write_standard_output(summary_json_line(summary, stopped));
+    output::write_standard_output(summary_json_line(summary, stopped));
   } else {
     print_for_person(summary_text(summary, chosen.library.dry_run));
   }
   if (stopped) {
     std::fprintf(stderr, "melodara: stopped: the last %d tracks could not be downloaded, the site seems down (%s)\n",
-                 kFailedDownloadsThatStop, message_line(last_download_error).c_str());
-    return kFailure;
+                 kFailedDownloadsThatStop, output::message_line(last_download_error).c_str());
+    return process::kFailure;
   }
   // Fewer tracks than it takes to stop, none of which reached the site: the walk went through
   // without the site.
   if (site_asked && !site_answered) {
-    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", message_line(last_download_error).c_str());
-    return kFailure;
+    std::fprintf(stderr, "melodara: the site could not be reached (%s)\n", output::message_line(last_download_error).c_str());
+    return process::kFailure;
   }
-  return kFound;
+  return process::kFound;
 }
 
-}  // namespace lookup
+}  // namespace library

@@ -1,10 +1,10 @@
-#include "tools/library_report.h"
+#include "library/library_report.h"
 
-#include "tools/json_report.h"
-#include "tools/one_line.h"
-#include "tools/terminal_text.h"
+#include "output/json_report.h"
+#include "output/one_line.h"
+#include "output/terminal_text.h"
 
-namespace lookup {
+namespace library {
 namespace {
 
 // Back to the line's start and wipe it.
@@ -14,8 +14,8 @@ constexpr char kWipe[] = "\r\033[K";
 constexpr char kNoWrap[] = "\033[?7l";
 constexpr char kWrap[] = "\033[?7h";
 
-std::string json_line(const json& document) {
-  return document.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+std::string json_line(const output::json& document) {
+  return document.dump(-1, ' ', false, output::json::error_handler_t::replace) + "\n";
 }
 
 std::string json_words(track_outcome outcome) {
@@ -85,14 +85,14 @@ std::string summary_text(const library_summary& summary, bool dry_run) {
           " done before, " + number(summary.no_tags) + " no tags)\n";
   text += "failed:      " + number(summary.failures.size()) + "\n";
   for (const library_failure& failure : summary.failures) {
-    text += "  " + one_line(failure.path) + ": " + one_line(failure.reason) + "\n";
+    text += "  " + output::one_line(failure.path) + ": " + output::one_line(failure.reason) + "\n";
   }
   return text;
 }
 
 std::string track_json_line(const track_report& report) {
   const track_outcome outcome = report.outcome.value_or(track_outcome::failed);
-  json line = {{"path", report.path},
+  output::json line = {{"path", report.path},
                {"artist", report.tags.artist},
                {"title", report.tags.title},
                {"album", report.tags.album},
@@ -103,11 +103,11 @@ std::string track_json_line(const track_report& report) {
 }
 
 std::string summary_json_line(const library_summary& summary, bool stopped) {
-  json failures = json::array();
+  output::json failures = output::json::array();
   for (const library_failure& failure : summary.failures) {
     failures.push_back({{"path", failure.path}, {"reason", failure.reason}});
   }
-  json counts = {{"found", summary.karaoke + summary.text},
+  output::json counts = {{"found", summary.karaoke + summary.text},
                  {"karaoke", summary.karaoke},
                  {"text", summary.text},
                  {"not_found", summary.not_found},
@@ -130,7 +130,7 @@ void library_progress::show(std::size_t number, std::size_t count, const track_r
   std::fputs(kWipe, terminal_);
   std::fputs(kNoWrap, terminal_);
   // Tags and paths are the files' text: what a terminal would act on is shown escaped.
-  std::fputs(escaped_for_terminal(line, line_breaks::escape).c_str(), terminal_);
+  std::fputs(output::escaped_for_terminal(line, output::line_breaks::escape).c_str(), terminal_);
   std::fputs(kWrap, terminal_);
   std::fflush(terminal_);
   drawn_ = true;
@@ -143,4 +143,4 @@ void library_progress::wipe() {
   drawn_ = false;
 }
 
-}  // namespace lookup
+}  // namespace library

@@ -1,25 +1,25 @@
-#include "tools/library_track.h"
+#include "library/library_track.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "host/http_fetcher.h"
-#include "tools/audio_tags.h"
-#include "tools/lyric_file.h"
-#include "tools/safe_file.h"
-#include "tools/sidecar_paths.h"
+#include "library/audio_tags.h"
+#include "output/lyric_file.h"
+#include "files/safe_file.h"
+#include "library/sidecar_paths.h"
 
-namespace lookup {
+namespace library {
 namespace {
 
-bool writes_sidecar(const options& chosen) { return chosen.library.places != lyric_places::tags; }
-bool writes_tags(const options& chosen) { return chosen.library.places != lyric_places::sidecar; }
+bool writes_sidecar(const library_command_options& chosen) { return chosen.library.places != lyric_places::tags; }
+bool writes_tags(const library_command_options& chosen) { return chosen.library.places != lyric_places::sidecar; }
 
 // A lyric file of a kind that this run could write is there already.
-bool has_sidecar(const std::string& stem, wanted_kind kind) {
+bool has_sidecar(const std::string& stem, lookup::wanted_kind kind) {
   std::error_code ignored;
-  const bool karaoke = kind != wanted_kind::text && std::filesystem::exists(stem + kKaraokeExtension, ignored);
-  const bool text = kind != wanted_kind::karaoke && std::filesystem::exists(stem + kTextExtension, ignored);
+  const bool karaoke = kind != lookup::wanted_kind::text && std::filesystem::exists(stem + kKaraokeExtension, ignored);
+  const bool text = kind != lookup::wanted_kind::karaoke && std::filesystem::exists(stem + kTextExtension, ignored);
   return karaoke || text;
 }
 
@@ -30,25 +30,25 @@ void write_sidecar(const std::string& path, const std::string& content, bool und
     std::filesystem::create_directories(folder, error);
     if (error) throw std::runtime_error("cannot make the folder " + folder.string() + ": " + error.message());
   }
-  write_whole_file(path, content);
+  files::write_whole_file(path, content);
 }
 
 // Searches, chooses and loads; the item holds the lyric, or null when nothing fits. A search
 // that fails on any page fails the track: what the pages before it gave may not hold the
 // best result.
-host::result_item* found_lyric(const track_tags& tags, const options& chosen, lyrics_panel& panel,
-                               const lookup_host& pages, host::result_list& results) {
+host::result_item* found_lyric(const lookup::track_tags& tags, const library_command_options& chosen, lookup::lyrics_panel& panel,
+                               const lookup::lookup_host& pages, host::result_list& results) {
   results.set_item_limit(pages.limits().max_results);
   panel.search(tags.artist, tags.title, results);
   results.remove_repeats();
-  host::result_item* item = choose_for_track(results, chosen.kind, tags);
+  host::result_item* item = lookup::choose_for_track(results, chosen.kind, tags);
   if (item == nullptr || !panel.load(*item) || !item->lyric) return nullptr;
   return item;
 }
 
 }  // namespace
 
-track_report examine_track(const found_track& track, const options& chosen, const not_found_record& not_found) {
+track_report examine_track(const found_track& track, const library_command_options& chosen, const not_found_record& not_found) {
   track_report report;
   report.path = track.path;
   track_file_tags read;
@@ -73,8 +73,8 @@ track_report examine_track(const found_track& track, const options& chosen, cons
   return report;
 }
 
-void look_up_track(track_report& report, const found_track& track, const options& chosen, lyrics_panel& panel,
-                   const lookup_host& pages) {
+void look_up_track(track_report& report, const found_track& track, const library_command_options& chosen, lookup::lyrics_panel& panel,
+                   const lookup::lookup_host& pages) {
   try {
     host::result_list results;
     const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, results);
@@ -83,7 +83,7 @@ void look_up_track(track_report& report, const found_track& track, const options
       return;
     }
     const bool karaoke = item->synced == 1;
-    const std::string content = lyric_file_content(*item);
+    const std::string content = output::lyric_file_content(*item);
     if (writes_sidecar(chosen)) {
       const std::string path =
           sidecar_stem(track, chosen.library.out) + (karaoke ? kKaraokeExtension : kTextExtension);
@@ -109,4 +109,4 @@ void look_up_track(track_report& report, const found_track& track, const options
   }
 }
 
-}  // namespace lookup
+}  // namespace library

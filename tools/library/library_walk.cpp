@@ -1,4 +1,4 @@
-#include "tools/library_walk.h"
+#include "library/library_walk.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "tools/audio_tags.h"
+#include "library/audio_tags.h"
 
-namespace lookup {
+namespace library {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ library_listing list_tracks(const std::vector<std::string>& folders) {
   return std::move(state.listing);
 }
 
-}  // namespace lookup
+}  // namespace library

@@ -1,20 +1,20 @@
-#include "tools/not_found_record.h"
+#include "library/not_found_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
 
-namespace lookup {
+namespace library {
 namespace {
 
-const char* kind_key(wanted_kind kind) {
+const char* kind_key(lookup::wanted_kind kind) {
   switch (kind) {
-    case wanted_kind::karaoke:
+    case lookup::wanted_kind::karaoke:
       return "karaoke";
-    case wanted_kind::text:
+    case lookup::wanted_kind::text:
       return "text";
-    case wanted_kind::karaoke_if_any:
+    case lookup::wanted_kind::karaoke_if_any:
       break;
   }
   return "any";
@@ -40,7 +40,7 @@ std::string escaped(const std::string& field) {
 }
 
 // PATH, ARTIST, TITLE, ALBUM and KIND, tab-separated, without the line end.
-std::string line_for(const std::string& relative, const track_tags& tags, wanted_kind kind) {
+std::string line_for(const std::string& relative, const lookup::track_tags& tags, lookup::wanted_kind kind) {
   return escaped(relative) + '\t' + escaped(tags.artist) + '\t' + escaped(tags.title) + '\t' + escaped(tags.album) +
          '\t' + kind_key(kind);
 }
@@ -52,13 +52,13 @@ not_found_record::not_found_record(const std::string& folder) : file_(folder + "
   for (std::string line; std::getline(in, line);) lines_.insert(line);
 }
 
-bool not_found_record::holds(const std::string& relative, const track_tags& tags, wanted_kind kind) const {
+bool not_found_record::holds(const std::string& relative, const lookup::track_tags& tags, lookup::wanted_kind kind) const {
   // Nothing of any kind found means nothing of the kind asked for now.
   return lines_.count(line_for(relative, tags, kind)) != 0 ||
-         lines_.count(line_for(relative, tags, wanted_kind::karaoke_if_any)) != 0;
+         lines_.count(line_for(relative, tags, lookup::wanted_kind::karaoke_if_any)) != 0;
 }
 
-bool not_found_record::add(const std::string& relative, const track_tags& tags, wanted_kind kind) {
+bool not_found_record::add(const std::string& relative, const lookup::track_tags& tags, lookup::wanted_kind kind) {
   const std::string line = line_for(relative, tags, kind);
   if (!lines_.insert(line).second) return true;
   // One write of a whole line at the end: a run that is stopped leaves the lines before it
@@ -70,4 +70,4 @@ bool not_found_record::add(const std::string& relative, const track_tags& tags, 
   return ::close(fd) == 0 && written;
 }
 
-}  // namespace lookup
+}  // namespace library

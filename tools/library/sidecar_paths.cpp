@@ -1,8 +1,8 @@
-#include "tools/sidecar_paths.h"
+#include "library/sidecar_paths.h"
 
 #include <filesystem>
 
-namespace lookup {
+namespace library {
 
 std::string sidecar_stem(const found_track& track, const std::optional<std::string>& out) {
   std::filesystem::path stem = out ? std::filesystem::path(*out) / track.relative : std::filesystem::path(track.path);
@@ -10,4 +10,4 @@ std::string sidecar_stem(const found_track& track, const std::optional<std::stri
   return stem.string();
 }
 
-}  // namespace lookup
+}  // namespace library

@@ -1,4 +1,4 @@
-#include "tools/cache_location.h"
+#include "lookup/cache_location.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,13 +28,13 @@ std::string default_cache_file() {
       "or fetch without one with --no-cache)");
 }
 
-std::optional<std::string> chosen_cache_file(const options& chosen) {
+std::optional<std::string> chosen_cache_file(const site_options& chosen) {
   if (chosen.no_cache) return std::nullopt;
   if (chosen.cache_file) return *chosen.cache_file;
   return default_cache_file();
 }
 
-std::unique_ptr<host::page_cache> open_chosen_cache(const options& chosen) {
+std::unique_ptr<host::page_cache> open_chosen_cache(const site_options& chosen) {
   const std::optional<std::string> file = chosen_cache_file(chosen);
   if (!file) return nullptr;
   if (!chosen.cache_file) {
@@ -50,7 +50,7 @@ std::unique_ptr<host::page_cache> open_chosen_cache(const options& chosen) {
   return std::make_unique<host::page_cache>(*file);
 }
 
-std::chrono::seconds cache_age_of(const options& chosen) {
+std::chrono::seconds cache_age_of(const site_options& chosen) {
   return std::chrono::seconds(std::llround(chosen.cache_days * 86400));
 }
 

@@ -1,4 +1,4 @@
-#include "tools/install_paths.h"
+#include "lookup/install_paths.h"
 
 #include <unistd.h>
 

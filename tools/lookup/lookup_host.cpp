@@ -1,4 +1,4 @@
-#include "tools/lookup_host.h"
+#include "lookup/lookup_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "host/request_pacer.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
-#include "tools/cache_location.h"
-#include "tools/exit_status.h"
-#include "tools/install_paths.h"
+#include "lookup/cache_location.h"
+#include "process/exit_status.h"
+#include "lookup/install_paths.h"
 
 namespace lookup {
 namespace {
@@ -19,11 +19,11 @@ std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
 }
 
-// The pause between requests: as asked, else a second for a walk over a whole library that
-// asks the site over HTTP, where a person's single lookup waits for nothing.
-std::chrono::milliseconds pause_between_requests(const options& chosen, bool over_http) {
+// The pause between requests: as asked, else the command's own over HTTP (a second for a walk
+// over a whole library, where a person's single lookup waits for nothing).
+std::chrono::milliseconds pause_between_requests(const site_options& chosen, bool over_http) {
   if (chosen.delay_seconds) return std::chrono::milliseconds(std::llround(*chosen.delay_seconds * 1000));
-  return std::chrono::milliseconds(chosen.what == command::library && over_http ? 1000 : 0);
+  return std::chrono::milliseconds(over_http ? std::llround(chosen.http_delay_seconds * 1000) : 0);
 }
 
 // `pages` read no faster than `pause` allows.
@@ -53,22 +53,22 @@ std::string scheme_of(const std::string& site) {
 
 }  // namespace
 
-std::string web_base_of(const options& chosen) {
+std::string web_base_of(const site_options& chosen) {
   if (chosen.online) return kSiteBaseUrl;
   const std::string scheme = scheme_of(chosen.site);
   if (scheme.empty()) return {};
   if (scheme != "http" && scheme != "https") {
-    throw usage_error("--site " + host::shortened(chosen.site) + ": a mirror is reached over http or https, not " +
+    throw process::usage_error("--site " + host::shortened(chosen.site) + ": a mirror is reached over http or https, not " +
                       scheme);
   }
   if (!host::is_bare_origin(chosen.site)) {
-    throw usage_error("--site " + host::shortened(chosen.site) +
+    throw process::usage_error("--site " + host::shortened(chosen.site) +
                       ": a mirror is named by its scheme, host and port alone, such as http://127.0.0.1:8080");
   }
   return chosen.site;
 }
 
-host::http_limits limits_from(const options& chosen, std::optional<host::time_budget> budget) {
+host::http_limits limits_from(const site_options& chosen, std::optional<host::time_budget> budget) {
   host::http_limits limits;
   limits.pause_between_requests = pause_between_requests(chosen, true);
   limits.connect_timeout = from_seconds(chosen.connect_timeout_seconds);
@@ -77,7 +77,7 @@ host::http_limits limits_from(const options& chosen, std::optional<host::time_bu
   return limits;
 }
 
-lookup_host::lookup_host(const options& chosen, host::download_observer* observer)
+lookup_host::lookup_host(const site_options& chosen, host::download_observer* observer)
     : time_limit_(from_seconds(chosen.time_limit_seconds)) {
   const host::time_budget budget(time_limit_);
   const std::string web_base = web_base_of(chosen);
@@ -113,7 +113,7 @@ bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, co
   return found;
 }
 
-host::page_cache_use lookup_host::open_cache(const options& chosen) {
+host::page_cache_use lookup_host::open_cache(const site_options& chosen) {
   cache_ = open_chosen_cache(chosen);
   return {cache_.get(), cache_age_of(chosen)};
 }

@@ -1,10 +1,10 @@
-#include "tools/lyrics_panel.h"
+#include "lookup/lyrics_panel.h"
 
 #include <stdexcept>
 
 #include "host/host_string.h"
 #include "player/componentversion.h"
-#include "tools/signals.h"
+#include "process/signals.h"
 
 namespace lookup {
 
@@ -76,9 +76,9 @@ std::unique_ptr<host::result_item> source_session::item_for(const std::string& a
 bool source_session::load(host::result_item& item) { return source_->LoadLyric(&item); }
 
 std::unique_ptr<lyrics_panel> load_lyrics_panel(const std::string& module_path) {
-  const held_signals held;
+  const process::held_signals held;
   auto panel = std::make_unique<lyrics_panel>(module_path);
-  install_signal_handlers();
+  process::install_signal_handlers();
   return panel;
 }
 

@@ -1,4 +1,4 @@
-#include "tools/result_choice.h"
+#include "lookup/result_choice.h"
 
 namespace lookup {
 namespace {

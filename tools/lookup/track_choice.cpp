@@ -1,4 +1,4 @@
-#include "tools/track_choice.h"
+#include "lookup/track_choice.h"
 
 #include <string_view>
 

@@ -1,11 +1,11 @@
-#include "tools/display_width.h"
+#include "output/display_width.h"
 
 #include <unistr.h>
 #include <uniwidth.h>
 
 #include <cstdint>
 
-namespace lookup {
+namespace output {
 namespace {
 
 // Width tables differ between encodings only for East Asian characters of ambiguous width,
@@ -37,4 +37,4 @@ std::string_view fitting_start(std::string_view text, std::size_t columns) {
   return text.substr(0, at);
 }
 
-}  // namespace lookup
+}  // namespace output

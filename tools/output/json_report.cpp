@@ -1,12 +1,12 @@
-#include "tools/json_report.h"
+#include "output/json_report.h"
 
-#include "tools/result_choice.h"
+#include "lookup/result_choice.h"
 
-namespace lookup {
+namespace output {
 namespace {
 
 void add_fields(json& object, const host::result_item& item) {
-  object["kind"] = kind_name(item);
+  object["kind"] = lookup::kind_name(item);
   object["artist"] = item.artist;
   object["album"] = item.album;
   object["title"] = item.title;
@@ -39,4 +39,4 @@ std::string json_text(const json& document) {
   return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace lookup
+}  // namespace output

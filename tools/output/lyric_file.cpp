@@ -1,8 +1,8 @@
-#include "tools/lyric_file.h"
+#include "output/lyric_file.h"
 
 #include <utility>
 
-namespace lookup {
+namespace output {
 namespace {
 
 // `value` without the bytes that could end a tag or start a line: C0 controls, DEL, the C1
@@ -44,4 +44,4 @@ std::string lyric_file_content(const host::result_item& item) {
   return content + lyric;
 }
 
-}  // namespace lookup
+}  // namespace output

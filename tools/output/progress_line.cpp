@@ -1,4 +1,4 @@
-#include "tools/progress_line.h"
+#include "output/progress_line.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "host/site_address.h"
-#include "tools/display_width.h"
-#include "tools/terminal_text.h"
+#include "output/display_width.h"
+#include "output/terminal_text.h"
 
-namespace lookup {
+namespace output {
 namespace {
 
 // Redrawing for every chunk of a fast download would cost more than the download itself.
@@ -68,4 +68,4 @@ std::string short_size(std::size_t bytes) {
   return text;
 }
 
-}  // namespace lookup
+}  // namespace output

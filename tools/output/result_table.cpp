@@ -1,14 +1,14 @@
-#include "tools/result_table.h"
+#include "output/result_table.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "tools/display_width.h"
-#include "tools/result_choice.h"
-#include "tools/terminal_text.h"
+#include "output/display_width.h"
+#include "lookup/result_choice.h"
+#include "output/terminal_text.h"
 
-namespace lookup {
+namespace output {
 namespace {
 
 constexpr std::size_t kColumns = 6;
@@ -23,7 +23,7 @@ std::string results_table(const host::result_list& results, bool for_terminal) {
   std::vector<row> rows{{"#", "kind", "artist", "album", "title", "address"}};
   std::size_t number = 0;
   for (const auto& item : results.items()) {
-    rows.push_back({std::to_string(++number), kind_name(*item), cell(item->artist), cell(item->album),
+    rows.push_back({std::to_string(++number), lookup::kind_name(*item), cell(item->artist), cell(item->album),
                     cell(item->title), cell(item->second_source)});
   }
   std::array<std::size_t, kColumns> widths{};
@@ -43,4 +43,4 @@ std::string results_table(const host::result_list& results, bool for_terminal) {
   return table;
 }
 
-}  // namespace lookup
+}  // namespace output

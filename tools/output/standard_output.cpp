@@ -1,4 +1,4 @@
-#include "tools/standard_output.h"
+#include "output/standard_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace lookup {
+namespace output {
 
 void keep_standard_streams_open() {
   for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -28,4 +28,4 @@ void write_standard_output(std::string_view text) {
   }
 }
 
-}  // namespace lookup
+}  // namespace output

@@ -1,8 +1,8 @@
-#include "tools/terminal_text.h"
+#include "output/terminal_text.h"
 
-#include "tools/one_line.h"
+#include "output/one_line.h"
 
-namespace lookup {
+namespace output {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -79,4 +79,4 @@ std::string message_line(std::string_view text) {
   return escaped_for_terminal(one_line(text), line_breaks::escape);
 }
 
-}  // namespace lookup
+}  // namespace output

@@ -1,4 +1,4 @@
-#include "tools/signals.h"
+#include "process/signals.h"
 
 #include <climits>
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace lookup {
+namespace process {
 namespace {
 
 // Signals that a person or the system sends to stop a command.
@@ -135,4 +135,4 @@ removed_on_signal::removed_on_signal(int directory_fd, const char* name) : slot_
 
 removed_on_signal::~removed_on_signal() { registry[slot_].state.store(kFree, std::memory_order_release); }
 
-}  // namespace lookup
+}  // namespace process

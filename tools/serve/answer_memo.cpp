@@ -1,6 +1,6 @@
-#include "tools/answer_memo.h"
+#include "serve/answer_memo.h"
 
-namespace lookup {
+namespace serve {
 
 answer_memo::answer_memo(clock::duration keep, std::size_t most_entries, std::size_t most_bytes)
     : keep_for_(keep), most_entries_(most_entries), most_bytes_(most_bytes) {}
@@ -42,4 +42,4 @@ void answer_memo::drop_least_recent() {
   recent_.pop_back();
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,12 +1,12 @@
-#include "tools/api_query.h"
+#include "serve/api_query.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-#include "tools/api_error.h"
+#include "serve/api_error.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 int hex_value(char digit) {
@@ -144,4 +144,4 @@ api_target parse_target(std::string_view target) {
   return parsed;
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,10 +1,10 @@
-#include "tools/api_records.h"
+#include "serve/api_records.h"
 
 #include <cmath>
 
-#include "tools/api_error.h"
+#include "serve/api_error.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 constexpr std::string_view kCreditsSeparator = "\r\n---\r\n";
@@ -57,14 +57,14 @@ record_sources sources_of(const host::result_item* text, const host::result_item
   return sources;
 }
 
-std::vector<record_sources> records_in(const host::result_list& results, const track_tags& track) {
+std::vector<record_sources> records_in(const host::result_list& results, const lookup::track_tags& track) {
   std::vector<record_sources> records;
   const auto& items = results.items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const host::result_item& item = *items[i];
     const bool paired = i + 1 < items.size() && same_song(item, *items[i + 1]);
     // A search for an empty title asks for every song; a song needs a title to be one.
-    const bool named = track.title.empty() ? !item.title.empty() : names_the_track(item, track);
+    const bool named = track.title.empty() ? !item.title.empty() : lookup::names_the_track(item, track);
     if (named) {
       if (item.synced == 1) {
         records.push_back(sources_of(nullptr, &item));
@@ -145,4 +145,4 @@ std::string error_body(int code, std::string_view name, std::string_view message
   return json_text_of(object);
 }
 
-}  // namespace lookup
+}  // namespace serve

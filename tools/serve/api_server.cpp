@@ -1,4 +1,4 @@
-#include "tools/api_server.h"
+#include "serve/api_server.h"
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/api_error.h"
+#include "serve/api_error.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 using std::chrono::steady_clock;
@@ -236,4 +236,4 @@ void api_server::serve_connection(int socket) {
   }
 }
 
-}  // namespace lookup
+}  // namespace serve

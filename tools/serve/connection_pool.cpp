@@ -1,6 +1,6 @@
-#include "tools/connection_pool.h"
+#include "serve/connection_pool.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 thread_local bool t_refusing = false;
@@ -65,4 +65,4 @@ void connection_pool::work() {
   }
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,8 +1,8 @@
-#include "tools/lyric_lookups.h"
+#include "serve/lyric_lookups.h"
 
-#include "tools/api_error.h"
+#include "serve/api_error.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 // Keys that no artist, title or address can make ambiguous: the parts are NUL-separated, and
@@ -21,7 +21,7 @@ std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
       key_of(origin, artist, title), deadline,
       [&] {
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
-        source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
+        lookup::source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
         session.bind(*pages);
         auto results = std::make_unique<host::result_list>();
         session.search(artist, title, *results);
@@ -36,7 +36,7 @@ std::optional<std::string> lyric_lookups::load(const std::string& address, bool 
       key_of(origin, address, synced ? "karaoke" : "text"), deadline,
       [&]() -> std::optional<std::string> {
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
-        source_session session = panel_.new_session();
+        lookup::source_session session = panel_.new_session();
         session.bind(*pages);
         const std::unique_ptr<host::result_item> item = session.item_for(address, synced, "", "", "");
         if (!session.load(*item)) return std::nullopt;
@@ -46,4 +46,4 @@ std::optional<std::string> lyric_lookups::load(const std::string& address, bool 
   return *loaded;
 }
 
-}  // namespace lookup
+}  // namespace serve

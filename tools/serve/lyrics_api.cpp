@@ -1,4 +1,4 @@
-#include "tools/lyrics_api.h"
+#include "serve/lyrics_api.h"
 
 #include <map>
 #include <set>
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/http_fetcher.h"
-#include "tools/api_error.h"
-#include "tools/api_query.h"
-#include "tools/api_records.h"
+#include "serve/api_error.h"
+#include "serve/api_query.h"
+#include "serve/api_records.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 using params = std::map<std::string, std::string>;
@@ -80,12 +80,12 @@ std::string folded(std::string_view text) {
 // The (artist, title) searches that a free-text query stands for: every split of its words
 // with the artist first, then every split with the artist last, then all of it as the artist
 // (every song of that artist).
-std::vector<track_tags> splits_of(const std::string& query) {
+std::vector<lookup::track_tags> splits_of(const std::string& query) {
   const std::vector<std::string> words = words_of(query);
   if (words.size() > kMostQueryWords) {
     throw validation_error("q: at most " + std::to_string(kMostQueryWords) + " words");
   }
-  std::vector<track_tags> splits;
+  std::vector<lookup::track_tags> splits;
   const std::size_t count = words.size();
   for (std::size_t k = 1; k < count; ++k) splits.push_back({joined(words, 0, k), joined(words, k, count), ""});
   for (std::size_t k = 1; k < count; ++k) splits.push_back({joined(words, k, count), joined(words, 0, k), ""});
@@ -116,12 +116,12 @@ class api_request {
   bool past_deadline() const { return deadline_clock::now() >= deadline_; }
 
   api_answer get(const params& given, page_origin origin) {
-    const track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
+    const lookup::track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
                            optional_param(given, "album_name").value_or("")};
     const double duration = duration_param(given);
     const auto results = lookups_.search(track.artist, track.title, deadline_, origin);
-    const host::result_item* text = named_best(**results, wanted_kind::text, track);
-    const host::result_item* karaoke = named_best(**results, wanted_kind::karaoke, track);
+    const host::result_item* text = named_best(**results, lookup::wanted_kind::text, track);
+    const host::result_item* karaoke = named_best(**results, lookup::wanted_kind::karaoke, track);
     if (text == nullptr && karaoke == nullptr) throw track_not_found();
     return record_answer(sources_of(text, karaoke), duration, origin);
   }
@@ -142,7 +142,7 @@ class api_request {
     const std::optional<std::string> artist = optional_param(given, "artist_name");
     const std::string album = optional_param(given, "album_name").value_or("");
     duration_param(given);  // LRCLIB's search does not use it, but a malformed one is still refused
-    std::vector<track_tags> searches;
+    std::vector<lookup::track_tags> searches;
     if (query && !query->empty()) {
       searches = splits_of(*query);
     } else if (title && !title->empty()) {
@@ -153,7 +153,7 @@ class api_request {
     }
     json found = json::array();
     std::set<std::uint64_t> seen;
-    for (const track_tags& track : searches) {
+    for (const lookup::track_tags& track : searches) {
       const auto results = lookups_.search(track.artist, track.title, deadline_, page_origin::site);
       for (const record_sources& sources : records_in(**results, track)) {
         if (found.size() == kMostSearchRecords) break;
@@ -180,10 +180,10 @@ class api_request {
   }
 
   // The best result of `kind` for the track, when it is the track at all.
-  static const host::result_item* named_best(const host::result_list& results, wanted_kind kind,
-                                             const track_tags& track) {
-    const host::result_item* best = best_of_kind(results, kind, track);
-    return best != nullptr && names_the_track(*best, track) ? best : nullptr;
+  static const host::result_item* named_best(const host::result_list& results, lookup::wanted_kind kind,
+                                             const lookup::track_tags& track) {
+    const host::result_item* best = lookup::best_of_kind(results, kind, track);
+    return best != nullptr && lookup::names_the_track(*best, track) ? best : nullptr;
   }
 
   std::optional<lyrics_record> load_record(const record_sources& sources, double duration, page_origin origin) {
@@ -242,4 +242,4 @@ api_answer lyrics_api::answer(std::string_view target) {
   }
 }
 
-}  // namespace lookup
+}  // namespace serve

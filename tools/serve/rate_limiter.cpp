@@ -1,8 +1,8 @@
-#include "tools/rate_limiter.h"
+#include "serve/rate_limiter.h"
 
 #include <algorithm>
 
-namespace lookup {
+namespace serve {
 
 rate_limiter::rate_limiter(double per_second)
     : interval_(std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / per_second))),
@@ -21,4 +21,4 @@ rate_limiter::clock::time_point rate_limiter::next_free() const {
   return std::max(clock::now(), next_);
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,6 +1,6 @@
-#include "tools/record_index.h"
+#include "serve/record_index.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 // How long a write waits for another process's write to end; as the page cache waits.
@@ -83,4 +83,4 @@ std::optional<record_sources> record_index::find(std::uint64_t id) {
   return sources;
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,8 +1,8 @@
-#include "tools/request_log.h"
+#include "serve/request_log.h"
 
 #include <cinttypes>
 
-namespace lookup {
+namespace serve {
 
 std::string escaped_for_log(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -33,4 +33,4 @@ void request_log::write(std::string_view client, std::string_view method, std::s
   std::fflush(to_);
 }
 
-}  // namespace lookup
+}  // namespace serve

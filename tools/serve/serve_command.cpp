@@ -1,4 +1,4 @@
-#include "tools/serve_command.h"
+#include "serve/serve_command.h"
 
 #include <unistd.h>
 
@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <thread>
 
-#include "tools/api_server.h"
-#include "tools/install_paths.h"
-#include "tools/lyric_lookups.h"
-#include "tools/lyrics_api.h"
-#include "tools/lyrics_panel.h"
-#include "tools/record_index.h"
-#include "tools/request_log.h"
-#include "tools/serve_signals.h"
-#include "tools/site_pages.h"
+#include "serve/api_server.h"
+#include "lookup/install_paths.h"
+#include "serve/lyric_lookups.h"
+#include "serve/lyrics_api.h"
+#include "lookup/lyrics_panel.h"
+#include "serve/record_index.h"
+#include "serve/request_log.h"
+#include "serve/serve_signals.h"
+#include "serve/site_pages.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 std::chrono::milliseconds from_seconds(double seconds) {
@@ -60,12 +60,12 @@ std::optional<listen_address> parse_listen_address(std::string_view text) {
   return parsed;
 }
 
-int run_serve(const options& chosen) {
+int run_serve(const serve_options& chosen) {
   const serve_settings& settings = chosen.serve;
   const std::optional<listen_address> where = parse_listen_address(settings.listen);
   if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
   const stop_signals signals;  // before any thread starts
-  lyrics_panel panel(chosen.module_path.value_or(default_module_path()));
+  lookup::lyrics_panel panel(chosen.module_path.value_or(lookup::default_module_path()));
   site_pages site(chosen, settings.site_rate);
   lyric_lookups lookups(panel, site);
   // Ids are kept in the page cache's file, when the server keeps one (a directory site has none).
@@ -91,4 +91,4 @@ int run_serve(const options& chosen) {
   return 0;
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,10 +1,10 @@
-#include "tools/serve_command_line.h"
+#include "serve/serve_command_line.h"
 
 #include <string>
 
-#include "tools/serve_command.h"
+#include "serve/serve_command.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 const CLI::Validator kListenAddress(
@@ -67,4 +67,4 @@ CLI::App* add_serve_command(CLI::App& app, serve_settings& settings) {
   return serve;
 }
 
-}  // namespace lookup
+}  // namespace serve

@@ -1,9 +1,9 @@
-#include "tools/serve_signals.h"
+#include "serve/serve_signals.h"
 
 #include <pthread.h>
 #include <unistd.h>
 
-namespace lookup {
+namespace serve {
 namespace {
 
 constexpr int kWakeSignal = SIGUSR1;
@@ -28,4 +28,4 @@ int stop_signals::wait() const {
 
 void stop_signals::wake() const { ::kill(::getpid(), kWakeSignal); }
 
-}  // namespace lookup
+}  // namespace serve

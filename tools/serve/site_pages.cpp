@@ -1,4 +1,4 @@
-#include "tools/site_pages.h"
+#include "serve/site_pages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include "host/host_string.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
-#include "tools/api_error.h"
-#include "tools/cache_location.h"
-#include "tools/install_paths.h"
-#include "tools/lookup_host.h"
+#include "serve/api_error.h"
+#include "lookup/cache_location.h"
+#include "lookup/install_paths.h"
+#include "lookup/lookup_host.h"
 
-namespace lookup {
+namespace serve {
 namespace {
 
 int seconds_until(deadline_clock::time_point when) {
@@ -56,7 +56,7 @@ std::string lookup_page_host::kept_page(const std::string& address) {
 
 std::optional<std::string> lookup_page_host::download(const std::string& address, const std::string& user_agent) {
   if (!web_) {
-    web_.emplace(kSiteBaseUrl, site_.fetch_base_, site_.limits_, nullptr, site_.cache_use_);
+    web_.emplace(lookup::kSiteBaseUrl, site_.fetch_base_, site_.limits_, nullptr, site_.cache_use_);
     web_->set_gate(this);
   }
   host::text_string page;
@@ -64,14 +64,14 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
   return page.str();
 }
 
-site_pages::site_pages(const options& chosen, double site_rate)
-    : fetch_base_(web_base_of(chosen)), limits_(limits_from(chosen, std::nullopt)), limiter_(site_rate) {
+site_pages::site_pages(const lookup::site_options& chosen, double site_rate)
+    : fetch_base_(lookup::web_base_of(chosen)), limits_(lookup::limits_from(chosen, std::nullopt)), limiter_(site_rate) {
   if (!fetch_base_.empty()) {
-    cache_ = open_chosen_cache(chosen);
-    cache_use_ = {cache_.get(), cache_age_of(chosen)};
+    cache_ = lookup::open_chosen_cache(chosen);
+    cache_use_ = {cache_.get(), lookup::cache_age_of(chosen)};
   } else {
-    directory_ = host::pages_from_site_directory(chosen.site.empty() ? default_site_directory() : chosen.site,
-                                                 kSiteBaseUrl);
+    directory_ = host::pages_from_site_directory(chosen.site.empty() ? lookup::default_site_directory() : chosen.site,
+                                                 lookup::kSiteBaseUrl);
   }
 }
 
@@ -84,4 +84,4 @@ std::unique_ptr<lookup_page_host> site_pages::host_for(deadline_clock::time_poin
   return std::make_unique<lookup_page_host>(*this, deadline, origin);
 }
 
-}  // namespace lookup
+}  // namespace serve

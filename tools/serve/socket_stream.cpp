@@ -1,4 +1,4 @@
-#include "tools/socket_stream.h"
+#include "serve/socket_stream.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace lookup {
+namespace serve {
 namespace {
 
 using std::chrono::milliseconds;
@@ -154,4 +154,4 @@ void socket_stream::get_local_ip_and_port(std::string& ip, int& port) const {
   if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) address_text(address, ip, port);
 }
 
-}  // namespace lookup
+}  // namespace serve

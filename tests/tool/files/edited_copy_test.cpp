@@ -10,7 +10,7 @@
 #include <string>
 
 #include "scratch_directory.h"
-#include "tools/edited_copy.h"
+#include "files/edited_copy.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(edited_copy, CopyBesideTheFileTakesItsPlaceWithItsMode) {
   scratch_directory::write(file, "old bytes");
   ::chmod(file.c_str(), 0604);
   std::string copy_seen;
-  lookup::replace_with_edited_copy(file, [&](const std::string& copy) {
+  files::replace_with_edited_copy(file, [&](const std::string& copy) {
     copy_seen = copy;
     EXPECT_EQ(scratch_directory::read(copy), "old bytes");
     scratch_directory::write(copy, "new bytes");
@@ -47,7 +47,7 @@ TEST(edited_copy, FailedEditLeavesTheFileAndNoCopy) {
   const std::string file = scratch.file("a.flac");
   scratch_directory::write(file, "old bytes");
   try {
-    lookup::replace_with_edited_copy(file, [&](const std::string& copy) {
+    files::replace_with_edited_copy(file, [&](const std::string& copy) {
       scratch_directory::write(copy, "half");
       throw std::runtime_error("the edit failed");
     });
@@ -68,7 +68,7 @@ TEST(edited_copy, WhatCannotBeChangedIsRefused) {
   };
   for (const auto& [path, message] : cases) {
     try {
-      lookup::replace_with_edited_copy(path, [](const std::string&) { ADD_FAILURE() << "edited"; });
+      files::replace_with_edited_copy(path, [](const std::string&) { ADD_FAILURE() << "edited"; });
       ADD_FAILURE() << path;
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(error.what(), message);
@@ -83,7 +83,7 @@ TEST(edited_copy, ReadOnlyFileIsLeftAsItIs) {
   const std::string file = scratch.file("a.ogg");
   scratch_directory::write(file, "old bytes");
   ::chmod(file.c_str(), 0444);
-  EXPECT_THROW(lookup::replace_with_edited_copy(file, [](const std::string&) {}), std::runtime_error);
+  EXPECT_THROW(files::replace_with_edited_copy(file, [](const std::string&) {}), std::runtime_error);
   EXPECT_EQ(scratch_directory::read(file), "old bytes");
   EXPECT_EQ(scratch.entries(), std::set<std::string>{"a.ogg"});
 }

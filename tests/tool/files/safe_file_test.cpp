@@ -18,11 +18,11 @@
 #include <string>
 
 #include "scratch_directory.h"
-#include "tools/safe_file.h"
+#include "files/safe_file.h"
 
 namespace {
 
-using lookup::write_whole_file;
+using files::write_whole_file;
 
 constexpr char kOld[] = "the old content, longer than the new one";
 constexpr char kNew[] = "[ar:Milena Řezníčková]\r\n[00:12.40]Pod lípou\r\n";
@@ -31,7 +31,7 @@ constexpr char kNew[] = "[ar:Milena Řezníčková]\r\n[00:12.40]Pod lípou\r\n"
 std::string write_error(const std::string& path, const std::string& content = kNew) {
   try {
     write_whole_file(path, content);
-  } catch (const lookup::file_write_error& error) {
+  } catch (const files::file_write_error& error) {
     return error.what();
   }
   return {};

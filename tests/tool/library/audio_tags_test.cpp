@@ -13,7 +13,7 @@
 
 #include "scratch_directory.h"
 #include "test_audio.h"
-#include "tools/audio_tags.h"
+#include "library/audio_tags.h"
 
 namespace {
 
@@ -47,14 +47,14 @@ TEST_P(every_format, IsReadAndTakesALyricWithItsAudioUntouched) {
   const std::string samples = decoded_audio_md5(track);
   ASSERT_NE(samples.rfind("MD5=", 0), std::string::npos) << samples;
 
-  const lookup::track_file_tags before = lookup::read_track_tags(track);
+  const library::track_file_tags before = library::read_track_tags(track);
   EXPECT_EQ(before.tags.artist, kTags.artist);
   EXPECT_EQ(before.tags.title, kTags.title);
   EXPECT_EQ(before.tags.album, kTags.album);
   EXPECT_FALSE(before.holds_lyrics);
 
-  lookup::embed_lyrics(track, kLyric);
-  EXPECT_TRUE(lookup::read_track_tags(track).holds_lyrics);
+  library::embed_lyrics(track, kLyric);
+  EXPECT_TRUE(library::read_track_tags(track).holds_lyrics);
   EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kLyric});
   EXPECT_EQ(probed_tags(track, "artist"), std::vector<std::string>{kTags.artist});
   EXPECT_EQ(probed_tags(track, "title"), std::vector<std::string>{kTags.title});
@@ -67,7 +67,7 @@ TEST_P(every_format, IsReadAndTakesALyricWithItsAudioUntouched) {
   EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{std::filesystem::path(track).filename().string()});
 
   // A second lyric takes the place of the first.
-  lookup::embed_lyrics(track, kOtherLyric);
+  library::embed_lyrics(track, kOtherLyric);
   EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kOtherLyric});
   EXPECT_EQ(decoded_audio_md5(track), samples);
 }
@@ -79,7 +79,7 @@ TEST(audio_tags, FileWithoutTagsReadsEmpty) {
   const scratch_directory scratch;
   const std::string track = scratch.file("stopa.flac");
   make_audio(track, every_audio_format()[1], {});
-  const lookup::track_file_tags read = lookup::read_track_tags(track);
+  const library::track_file_tags read = library::read_track_tags(track);
   EXPECT_EQ(read.tags.artist, "");
   EXPECT_EQ(read.tags.title, "");
   EXPECT_FALSE(read.holds_lyrics);
@@ -91,13 +91,13 @@ TEST(audio_tags, FileThatIsNoAudioIsLeftAsItWas) {
   scratch_directory::write(track, "this is no audio");
   const std::string message = track + ": TagLib cannot read it as audio";
   try {
-    (void)lookup::read_track_tags(track);
+    (void)library::read_track_tags(track);
     ADD_FAILURE() << "read a file that is no audio";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), message);
   }
   try {
-    lookup::embed_lyrics(track, kLyric);
+    library::embed_lyrics(track, kLyric);
     ADD_FAILURE() << "wrote into a file that is no audio";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), message);
@@ -113,7 +113,7 @@ TEST(audio_tags, SymbolicLinkLeadsToTheTrackAndStaysALink) {
   make_audio(track, every_audio_format()[3], kTags);
   std::filesystem::create_symlink("real/01.opus", scratch.file("link.opus"));
 
-  lookup::embed_lyrics(scratch.file("link.opus"), kLyric);
+  library::embed_lyrics(scratch.file("link.opus"), kLyric);
   EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("link.opus")));
   EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kLyric});
   EXPECT_EQ(scratch.entries(), (std::set<std::string>{"link.opus", "real"}));
@@ -125,5 +125,5 @@ TEST(audio_tags, NamesOfAudioFiles) {
       {"01 Pod lípou.flac", true}, {"a.MP3", true}, {"a.ogg", true},  {"a.opus", true}, {"a.m4a", true},
       {"a.lrc", false},            {"a.txt", false}, {"cover.jpg", false}, {"mp3", false}, {"a.", false},
   };
-  for (const auto& [name, audio] : cases) EXPECT_EQ(lookup::is_audio_file_name(name), audio) << name;
+  for (const auto& [name, audio] : cases) EXPECT_EQ(library::is_audio_file_name(name), audio) << name;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "scratch_directory.h"
-#include "tools/library_walk.h"
-#include "tools/sidecar_paths.h"
+#include "library/library_walk.h"
+#include "library/sidecar_paths.h"
 
 namespace {
 
@@ -18,9 +18,9 @@ void touch(const std::string& path) {
   scratch_directory::write(path, "");
 }
 
-std::vector<std::string> relative_paths(const lookup::library_listing& listing) {
+std::vector<std::string> relative_paths(const library::library_listing& listing) {
   std::vector<std::string> paths;
-  for (const lookup::found_track& track : listing.tracks) paths.push_back(track.relative);
+  for (const library::found_track& track : listing.tracks) paths.push_back(track.relative);
   return paths;
 }
 
@@ -38,7 +38,7 @@ TEST(library_walk, AudioFilesInPathOrderWithoutLoops) {
   fs::create_symlink("nowhere.mp3", music + "/dangling.mp3");      // a link to nothing
   fs::create_symlink("b.mp3", music + "/same-as-b.mp3");           // a second way to a file
 
-  const lookup::library_listing listing = lookup::list_tracks({music});
+  const library::library_listing listing = library::list_tracks({music});
   // Sorted as byte strings: "A/" before "Z/" before "a." before "a/", '.' before '/'.
   EXPECT_EQ(relative_paths(listing),
             (std::vector<std::string>{"A/x.m4a", "Z/.hidden.mp3", "a.opus", "a/b.flac", "a/b/c.ogg", "b.mp3"}));
@@ -52,10 +52,10 @@ TEST(library_walk, EachFolderInTurnAndATrackOnce) {
   touch(scratch.file("one/z.mp3"));
   touch(scratch.file("two/a.mp3"));
   touch(scratch.file("two/sub/b.mp3"));
-  const lookup::library_listing listing =
-      lookup::list_tracks({scratch.file("one"), scratch.file("two"), scratch.file("two/sub"), scratch.file("one")});
+  const library::library_listing listing =
+      library::list_tracks({scratch.file("one"), scratch.file("two"), scratch.file("two/sub"), scratch.file("one")});
   std::vector<std::string> paths;
-  for (const lookup::found_track& track : listing.tracks) paths.push_back(track.path);
+  for (const library::found_track& track : listing.tracks) paths.push_back(track.path);
   EXPECT_EQ(paths, (std::vector<std::string>{scratch.file("one/z.mp3"), scratch.file("two/a.mp3"),
                                              scratch.file("two/sub/b.mp3")}));
 }
@@ -65,7 +65,7 @@ TEST(library_walk, UnreadableFolderIsListed) {
   const scratch_directory scratch;
   touch(scratch.file("music/closed/a.mp3"));
   fs::permissions(scratch.file("music/closed"), fs::perms::none);
-  const lookup::library_listing listing = lookup::list_tracks({scratch.file("music")});
+  const library::library_listing listing = library::list_tracks({scratch.file("music")});
   fs::permissions(scratch.file("music/closed"), fs::perms::owner_all);
   ASSERT_EQ(listing.unreadable.size(), 1u);
   EXPECT_EQ(listing.unreadable[0].path, scratch.file("music/closed"));
@@ -73,9 +73,9 @@ TEST(library_walk, UnreadableFolderIsListed) {
 }
 
 TEST(sidecar_paths, BesideTheTrackOrMirroredUnderAnotherFolder) {
-  const lookup::found_track track{"music/Milena/01 Pod lípou.flac", "music", "Milena/01 Pod lípou.flac"};
-  EXPECT_EQ(lookup::sidecar_stem(track, std::nullopt), "music/Milena/01 Pod lípou");
-  EXPECT_EQ(lookup::sidecar_stem(track, "/tmp/lyrics"), "/tmp/lyrics/Milena/01 Pod lípou");
-  const lookup::found_track dotted{"m/a.b.c.mp3", "m", "a.b.c.mp3"};
-  EXPECT_EQ(lookup::sidecar_stem(dotted, std::nullopt), "m/a.b.c");
+  const library::found_track track{"music/Milena/01 Pod lípou.flac", "music", "Milena/01 Pod lípou.flac"};
+  EXPECT_EQ(library::sidecar_stem(track, std::nullopt), "music/Milena/01 Pod lípou");
+  EXPECT_EQ(library::sidecar_stem(track, "/tmp/lyrics"), "/tmp/lyrics/Milena/01 Pod lípou");
+  const library::found_track dotted{"m/a.b.c.mp3", "m", "a.b.c.mp3"};
+  EXPECT_EQ(library::sidecar_stem(dotted, std::nullopt), "m/a.b.c");
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/track_choice.h"
+#include "lookup/track_choice.h"
 
 namespace {
 

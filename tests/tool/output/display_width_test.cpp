@@ -1,5 +1,5 @@
 // How wide the result table's cells and the progress line are on a terminal.
-#include "tools/display_width.h"
+#include "output/display_width.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +25,19 @@ TEST(display_width, CountsColumnsNotCodePoints) {
       {"a byte that is no part of a sequence", "a\xFF" "b", 3},
       {"nothing", "", 0},
   };
-  for (const width_case& one : cases) EXPECT_EQ(lookup::display_width(one.text), one.width) << one.name;
+  for (const width_case& one : cases) EXPECT_EQ(output::display_width(one.text), one.width) << one.name;
 }
 
 TEST(display_width, FittingStartCutsBetweenCharactersWithinTheColumns) {
   const std::string_view wide = "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters of two columns
-  EXPECT_EQ(lookup::fitting_start(wide, 4), wide);
-  EXPECT_EQ(lookup::fitting_start(wide, 3), "\xE6\x97\xA5");
-  EXPECT_EQ(lookup::fitting_start(wide, 1), "");
+  EXPECT_EQ(output::fitting_start(wide, 4), wide);
+  EXPECT_EQ(output::fitting_start(wide, 3), "\xE6\x97\xA5");
+  EXPECT_EQ(output::fitting_start(wide, 1), "");
   // A combining mark takes no column: it stays with its letter.
-  EXPECT_EQ(lookup::fitting_start("ae\xCC\x81x", 2), "ae\xCC\x81");
-  EXPECT_EQ(lookup::fitting_start("\xC5\x98" "eka", 2), "\xC5\x98" "e");
-  EXPECT_EQ(lookup::fitting_start("abc", 0), "");
-  EXPECT_EQ(lookup::fitting_start("", 5), "");
+  EXPECT_EQ(output::fitting_start("ae\xCC\x81x", 2), "ae\xCC\x81");
+  EXPECT_EQ(output::fitting_start("\xC5\x98" "eka", 2), "\xC5\x98" "e");
+  EXPECT_EQ(output::fitting_start("abc", 0), "");
+  EXPECT_EQ(output::fitting_start("", 5), "");
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include "scratch_directory.h"
 #include "site_pages.h"
 #include "tool_process.h"
-#include "tools/terminal_text.h"
+#include "output/terminal_text.h"
 
 namespace {
 
-using lookup::escaped_for_terminal;
-using lookup::line_breaks;
+using output::escaped_for_terminal;
+using output::line_breaks;
 
 // What a hostile site puts where the tool shows it: set the window title, write the
 // clipboard, clear the screen, overwrite the line, and forge .lrc tags and timed lines.
@@ -80,7 +80,7 @@ TEST(terminal_text, ControlCharactersAreShownAsEscapes) {
     EXPECT_EQ(escaped_for_terminal(one.text, line_breaks::keep), one.kept) << one.kept;
     EXPECT_EQ(escaped_for_terminal(one.text, line_breaks::escape), one.escaped) << one.escaped;
   }
-  EXPECT_EQ(lookup::message_line("bad\r\nvalue\x1b[2J\n"), "bad value\\x1b[2J");
+  EXPECT_EQ(output::message_line("bad\r\nvalue\x1b[2J\n"), "bad value\\x1b[2J");
 }
 
 TEST(terminal_text, ATerminalSeesEscapesWherePipesJsonAndFilesKeepTheBytes) {

@@ -11,16 +11,16 @@
 #include <optional>
 #include <thread>
 
-#include "tools/signals.h"
+#include "process/signals.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  lookup::install_signal_handlers();
+  process::install_signal_handlers();
   const int folder = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return 2;
-  std::optional<lookup::removed_on_signal> registration;
+  std::optional<process::removed_on_signal> registration;
   {
-    const lookup::held_signals held;
+    const process::held_signals held;
     registration.emplace(folder, argv[2]);
     if (::openat(folder, argv[2], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) < 0) return 2;
   }

@@ -5,9 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 
-namespace lookup {
+namespace cli {
 
 // --cache FILE, --no-cache and --cache-days N, on `app` so that every command has them.
 void add_cache_options(CLI::App& app, options& chosen);
@@ -24,4 +24,4 @@ struct cache_command_line {
 // The command that the parsed `cache` line names; nothing when `cache` was not given.
 [[nodiscard]] std::optional<command> parsed_cache_command(const cache_command_line& line);
 
-}  // namespace lookup
+}  // namespace cli

@@ -3,9 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/command_line.h"
+#include "cli/command_line.h"
 
-namespace lookup {
+namespace cli {
 
 // The flags that decide one setting between them, read before they are settled.
 struct library_flags {
@@ -21,4 +21,4 @@ CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& fla
 // Settles the kind of lyric and the places to write it from `flags`.
 void apply_library_flags(const library_flags& flags, options& chosen);
 
-}  // namespace lookup
+}  // namespace cli

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace lookup {
+namespace cli {
 
 // `check` failing says "expected `what`, got TEXT".
 [[nodiscard]] CLI::Validator expecting(const std::string& what, const CLI::Validator& check);
@@ -26,4 +26,4 @@ namespace lookup {
 // Text that may not be empty, such as a file name: "expected `what`, got nothing".
 [[nodiscard]] CLI::Validator not_empty(const std::string& what);
 
-}  // namespace lookup
+}  // namespace cli

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace lookup {
+namespace files {
 
 // Copies the regular file at `path` (a symbolic link is followed to it) to a new hidden
 // file in the same folder whose name ends as `path` ends (so that programs that go by the
@@ -15,4 +15,4 @@ namespace lookup {
 // signal that ends the process while the copy exists removes it.
 void replace_with_edited_copy(const std::string& path, const std::function<void(const std::string& copy)>& edit);
 
-}  // namespace lookup
+}  // namespace files

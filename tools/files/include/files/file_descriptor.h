@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace lookup {
+namespace files {
 
 class file_descriptor {
  public:
@@ -30,4 +30,4 @@ class file_descriptor {
   int fd_;
 };
 
-}  // namespace lookup
+}  // namespace files

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "tools/file_descriptor.h"
-#include "tools/signals.h"
+#include "files/file_descriptor.h"
+#include "process/signals.h"
 
-namespace lookup {
+namespace files {
 
 // A new file, open for writing with mode 0600, in the folder open as `folder`, named
 // "." + STEM + `infix` + six random letters + `suffix`: hidden from folder listings and from
@@ -39,9 +39,9 @@ class hidden_file {
  private:
   int folder_;
   std::string name_;
-  std::optional<removed_on_signal> registration_;
+  std::optional<process::removed_on_signal> registration_;
   std::optional<file_descriptor> file_;
   bool renamed_ = false;
 };
 
-}  // namespace lookup
+}  // namespace files

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace files {
 
 // A file that could not be written. The message names the path as given and the reason:
 // "cannot write lyrics/a.lrc: No space left on device".
@@ -39,4 +39,4 @@ class file_write_error : public std::runtime_error {
 // it was.
 void write_whole_file(const std::string& path, std::string_view content);
 
-}  // namespace lookup
+}  // namespace files

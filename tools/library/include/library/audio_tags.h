@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/track_choice.h"
+#include "lookup/track_choice.h"
 
-namespace lookup {
+namespace library {
 
 // True when the file name ends in an extension that TagLib reads (letter case aside).
 //
@@ -18,7 +18,7 @@ namespace lookup {
 [[nodiscard]] bool is_audio_file_name(std::string_view file_name);
 
 struct track_file_tags {
-  track_tags tags;    // artist, title, album; empty where the file has none
+  lookup::track_tags tags;    // artist, title, album; empty where the file has none
   bool holds_lyrics;  // a LYRICS property with some text is there
 };
 
@@ -34,4 +34,4 @@ struct track_file_tags {
 // the file is then unchanged.
 void embed_lyrics(const std::string& path, const std::string& lyric);
 
-}  // namespace lookup
+}  // namespace library

@@ -2,17 +2,17 @@
 // the tracks or under another folder, or in the tracks' tags.
 #pragma once
 
-#include "tools/command_line.h"
+#include "library/library_options.h"
 
-namespace lookup {
+namespace library {
 
 // Walks the folders and returns the exit status: kFound (0) when the walk went through,
 // whatever it found; kFailure when three tracks in a row could not be downloaded, which
 // stops the walk, or when every track that asked the site could not be downloaded. Raises
 // usage_error for a folder that is not one.
-int run_library(const options& chosen);
+int run_library(const library_command_options& chosen);
 
 // The tracks in a row whose downloads failed that stop a walk: the site is down.
 inline constexpr int kFailedDownloadsThatStop = 3;
 
-}  // namespace lookup
+}  // namespace library

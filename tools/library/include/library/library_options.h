@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace lookup {
+#include "lookup/site_options.h"
+#include "lookup/wanted_kind.h"
+
+namespace library {
 
 // Where the lyric of a track goes.
 enum class lyric_places { sidecar, sidecar_and_tags, tags };
@@ -20,4 +23,13 @@ struct library_options {
   bool dry_run = false;  // say what would be done; write nothing, ask the site nothing
 };
 
-}  // namespace lookup
+// Everything that `melodara library` reads: where pages come from, which kind of lyric, how
+// it reports, and the walk's own options.
+struct library_command_options : lookup::site_options {
+  lookup::wanted_kind kind = lookup::wanted_kind::karaoke_if_any;
+  bool json = false;
+  bool quiet = false;
+  library_options library;
+};
+
+}  // namespace library

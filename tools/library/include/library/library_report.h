@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/library_track.h"
+#include "library/library_track.h"
 
-namespace lookup {
+namespace library {
 
 // "karaoke", "text", "not found", "done before", "no tags", "failed", "to look up".
 [[nodiscard]] const char* outcome_words(track_outcome outcome);
@@ -60,4 +60,4 @@ class library_progress {
   bool drawn_ = false;
 };
 
-}  // namespace lookup
+}  // namespace library

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/command_line.h"
-#include "tools/library_walk.h"
-#include "tools/lookup_host.h"
-#include "tools/lyrics_panel.h"
-#include "tools/not_found_record.h"
-#include "tools/track_choice.h"
+#include "library/library_options.h"
+#include "library/library_walk.h"
+#include "lookup/lookup_host.h"
+#include "lookup/lyrics_panel.h"
+#include "library/not_found_record.h"
+#include "lookup/track_choice.h"
 
-namespace lookup {
+namespace library {
 
 enum class track_outcome {
   karaoke,      // a karaoke lyric was found and written
@@ -27,7 +27,7 @@ enum class track_outcome {
 
 struct track_report {
   std::string path;
-  track_tags tags;
+  lookup::track_tags tags;
   std::optional<track_outcome> outcome;  // none while the track still has to be looked up
   std::vector<std::string> files;        // the files written: lyric files, the track itself
   std::string reason;                    // why it failed
@@ -38,13 +38,13 @@ struct track_report {
 // before (unless forced), where its lyric is already in every place asked for or `not_found`
 // holds it; and, in a dry run, to look up. A file that TagLib cannot read is failed. Leaves
 // the outcome empty for a track to look up.
-[[nodiscard]] track_report examine_track(const found_track& track, const options& chosen,
+[[nodiscard]] track_report examine_track(const found_track& track, const library_command_options& chosen,
                                          const not_found_record& not_found);
 
 // Looks the track up, one search and one load through `panel`, and writes its lyric where
 // `chosen` says. Errors are caught and kept in the report as a failure; `pages` tells which
 // page the component could not read.
-void look_up_track(track_report& report, const found_track& track, const options& chosen, lyrics_panel& panel,
-                   const lookup_host& pages);
+void look_up_track(track_report& report, const found_track& track, const library_command_options& chosen, lookup::lyrics_panel& panel,
+                   const lookup::lookup_host& pages);
 
-}  // namespace lookup
+}  // namespace library

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lookup {
+namespace library {
 
 struct found_track {
   std::string path;      // the folder as given, joined with the path below it
@@ -29,4 +29,4 @@ struct library_listing {
 // twice is listed once. A folder that cannot be read is listed with the reason.
 [[nodiscard]] library_listing list_tracks(const std::vector<std::string>& folders);
 
-}  // namespace lookup
+}  // namespace library

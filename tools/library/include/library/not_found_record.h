@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "tools/command_line.h"
-#include "tools/track_choice.h"
+#include "lookup/wanted_kind.h"
+#include "lookup/track_choice.h"
 
-namespace lookup {
+namespace library {
 
 // The record's file in the folder that it serves.
 inline constexpr char kNotFoundRecordName[] = ".melodara-not-found.tsv";
@@ -21,15 +21,15 @@ class not_found_record {
 
   // True when the track at `relative` (its path below the music folder) was not found with
   // these tags, and with this kind asked for or with any kind.
-  [[nodiscard]] bool holds(const std::string& relative, const track_tags& tags, wanted_kind kind) const;
+  [[nodiscard]] bool holds(const std::string& relative, const lookup::track_tags& tags, lookup::wanted_kind kind) const;
 
   // Records that nothing was found, adding one line to the file. False when the file could
   // not be written: then only a later run asks again.
-  bool add(const std::string& relative, const track_tags& tags, wanted_kind kind);
+  bool add(const std::string& relative, const lookup::track_tags& tags, lookup::wanted_kind kind);
 
  private:
   std::string file_;
   std::set<std::string> lines_;
 };
 
-}  // namespace lookup
+}  // namespace library

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "tools/library_walk.h"
+#include "library/library_walk.h"
 
-namespace lookup {
+namespace library {
 
 // The path of the track's lyric file without its extension: the track's path without its
 // own, or, with `out`, the same path below `out` instead of below the track's music folder.
@@ -19,4 +19,4 @@ namespace lookup {
 inline constexpr char kKaraokeExtension[] = ".lrc";
 inline constexpr char kTextExtension[] = ".txt";
 
-}  // namespace lookup
+}  // namespace library

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/page_cache.h"
-#include "tools/command_line.h"
+#include "lookup/site_options.h"
 
 namespace lookup {
 
@@ -18,13 +18,13 @@ namespace lookup {
 [[nodiscard]] std::string default_cache_file();
 
 // The file that `chosen` asks for; nothing with --no-cache.
-[[nodiscard]] std::optional<std::string> chosen_cache_file(const options& chosen);
+[[nodiscard]] std::optional<std::string> chosen_cache_file(const site_options& chosen);
 
 // The cache of the file that `chosen` asks for, opened, with the default file's directory
 // made where missing; null with --no-cache. Raises host::page_cache_error.
-[[nodiscard]] std::unique_ptr<host::page_cache> open_chosen_cache(const options& chosen);
+[[nodiscard]] std::unique_ptr<host::page_cache> open_chosen_cache(const site_options& chosen);
 
 // --cache-days as a duration, to the second.
-[[nodiscard]] std::chrono::seconds cache_age_of(const options& chosen);
+[[nodiscard]] std::chrono::seconds cache_age_of(const site_options& chosen);
 
 }  // namespace lookup

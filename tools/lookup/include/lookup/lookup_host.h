@@ -16,7 +16,7 @@
 #include "host/page_cache.h"
 #include "host/panel_objects.h"
 #include "panel/source_errors.h"
-#include "tools/command_line.h"
+#include "lookup/site_options.h"
 
 namespace lookup {
 
@@ -27,11 +27,11 @@ inline constexpr char kSiteBaseUrl[] = MELODARA_SITE_BASE_URL;
 // mirror's for a --site that names one; empty for a directory. Raises usage_error for a
 // mirror reached by another scheme than http or https, or named with more than its scheme,
 // host and port.
-[[nodiscard]] std::string web_base_of(const options& chosen);
+[[nodiscard]] std::string web_base_of(const site_options& chosen);
 
 // The connect and page time-outs that `chosen` sets, and `budget` for all the pages together
 // (none: no bound beyond each page's own).
-[[nodiscard]] host::http_limits limits_from(const options& chosen, std::optional<host::time_budget> budget);
+[[nodiscard]] host::http_limits limits_from(const site_options& chosen, std::optional<host::time_budget> budget);
 
 class lookup_host : public host::counted<lyric_source_host> {
  public:
@@ -39,7 +39,7 @@ class lookup_host : public host::counted<lyric_source_host> {
   // address, std::runtime_error for a folder without a readable index. `observer` (may be
   // null) hears about pages fetched over HTTP. Raises host::page_cache_error for a cache
   // file that cannot be used. The command's time limit starts here.
-  lookup_host(const options& chosen, host::download_observer* observer);
+  lookup_host(const site_options& chosen, host::download_observer* observer);
   virtual ~lookup_host() = default;
 
   void reserved_slot_3() override {}
@@ -72,7 +72,7 @@ class lookup_host : public host::counted<lyric_source_host> {
  private:
   lyric_source_host& source();
   // Opens the cache that `chosen` names for pages over HTTP, kept in cache_.
-  host::page_cache_use open_cache(const options& chosen);
+  host::page_cache_use open_cache(const site_options& chosen);
 
   std::optional<host::panel_host> folder_;
   std::unique_ptr<host::page_cache> cache_;  // before web_, which uses it

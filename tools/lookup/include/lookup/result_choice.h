@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/panel_objects.h"
-#include "tools/command_line.h"
+#include "lookup/wanted_kind.h"
 
 namespace lookup {
 

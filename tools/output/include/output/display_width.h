@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace lookup {
+namespace output {
 
 // The columns that `text` (UTF-8) takes on a terminal, by libunistring's tables: two for a
 // wide character (CJK), none for a combining mark or a control character, one for any other;
@@ -21,4 +21,4 @@ namespace lookup {
 //   fitting_start("\u65e5\u672c", 3) == "\u65e5"
 [[nodiscard]] std::string_view fitting_start(std::string_view text, std::size_t columns);
 
-}  // namespace lookup
+}  // namespace output

@@ -9,7 +9,7 @@
 
 #include "host/panel_objects.h"
 
-namespace lookup {
+namespace output {
 
 using json = nlohmann::ordered_json;
 
@@ -28,4 +28,4 @@ using json = nlohmann::ordered_json;
 // written as U+FFFD.
 [[nodiscard]] std::string json_text(const json& document);
 
-}  // namespace lookup
+}  // namespace output

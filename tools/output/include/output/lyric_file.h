@@ -7,7 +7,7 @@
 
 #include "host/panel_objects.h"
 
-namespace lookup {
+namespace output {
 
 // The line end that `text` uses: CR LF when its first line ends so, LF when its first line
 // ends in a lone LF; CR LF for text without a line end, as karaoke lines end.
@@ -25,4 +25,4 @@ namespace lookup {
 //   the album "X]\r\n[offset:-60000]" gives the line "[al:X[offset:-60000]"
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
 
-}  // namespace lookup
+}  // namespace output

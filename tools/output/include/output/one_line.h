@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace output {
 
 // `text` with each run of CR and LF bytes replaced by one space and no line break left at
 // either end, so that a message from a library prints as one line.
@@ -26,4 +26,4 @@ namespace lookup {
   return line;
 }
 
-}  // namespace lookup
+}  // namespace output

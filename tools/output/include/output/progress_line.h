@@ -9,7 +9,7 @@
 
 #include "host/http_fetcher.h"
 
-namespace lookup {
+namespace output {
 
 class progress_line : public host::download_observer {
  public:
@@ -32,4 +32,4 @@ class progress_line : public host::download_observer {
 // "812 B", "12.4 kB", "63.9 MB": a byte count short enough for a status line.
 [[nodiscard]] std::string short_size(std::size_t bytes);
 
-}  // namespace lookup
+}  // namespace output

@@ -5,7 +5,7 @@
 
 #include "host/panel_objects.h"
 
-namespace lookup {
+namespace output {
 
 // One header line and one line per result: number, kind, artist, album, title, address
 // (the address that the item stores, in full). Columns are padded to their widest entry,
@@ -15,4 +15,4 @@ namespace lookup {
 // (terminal_text.h). Every line ends in LF; an empty list gives the header alone.
 [[nodiscard]] std::string results_table(const host::result_list& results, bool for_terminal);
 
-}  // namespace lookup
+}  // namespace output

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace lookup {
+namespace output {
 
 // "cannot write standard output: No space left on device"
 class output_error : public std::runtime_error {
@@ -24,4 +24,4 @@ void keep_standard_streams_open();
 // caller ignores SIGPIPE; then it is an output_error too.
 void write_standard_output(std::string_view text);
 
-}  // namespace lookup
+}  // namespace output

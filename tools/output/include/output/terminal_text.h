@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace output {
 
 enum class line_breaks {
   keep,    // LF, CR LF and tab pass: lyrics keep their lines
@@ -30,4 +30,4 @@ enum class line_breaks {
 //   message_line("bad\r\nvalue\x1b[2J") == "bad value\\x1b[2J"
 [[nodiscard]] std::string message_line(std::string_view text);
 
-}  // namespace lookup
+}  // namespace output

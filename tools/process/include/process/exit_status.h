@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-namespace lookup {
+namespace process {
 
 enum exit_status : int {
   kFound = 0,         // a result or a lyric was found and shown
@@ -18,4 +18,4 @@ class usage_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace lookup
+}  // namespace process

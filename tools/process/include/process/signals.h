@@ -16,7 +16,7 @@
 
 #include <signal.h>
 
-namespace lookup {
+namespace process {
 
 // SIGINT, SIGTERM and SIGHUP remove every file registered with removed_on_signal and end the
 // process with 128 + the signal's number; SIGPIPE and SIGABRT remove them too and then end
@@ -57,4 +57,4 @@ class removed_on_signal {
   int slot_;
 };
 
-}  // namespace lookup
+}  // namespace process

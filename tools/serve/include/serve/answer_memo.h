@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace lookup {
+namespace serve {
 
 struct memo_answer {
   int status = 0;
@@ -47,4 +47,4 @@ class answer_memo {
   std::size_t bytes_ = 0;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace serve {
 
 class api_error : public std::runtime_error {
  public:
@@ -50,4 +50,4 @@ class api_error : public std::runtime_error {
 // The JSON text of an error answer.
 [[nodiscard]] std::string error_body(int code, std::string_view name, std::string_view message);
 
-}  // namespace lookup
+}  // namespace serve

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace serve {
 
 struct api_target {
   std::string path;                           // decoded
@@ -35,4 +35,4 @@ struct api_target {
 // most 86400 (a day). Nothing for anything else: signs, exponents, "inf", "nan", blanks, hex.
 [[nodiscard]] std::optional<double> parse_duration(std::string_view text);
 
-}  // namespace lookup
+}  // namespace serve

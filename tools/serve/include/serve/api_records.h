@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "host/panel_objects.h"
-#include "tools/track_choice.h"
+#include "lookup/track_choice.h"
 
-namespace lookup {
+namespace serve {
 
 // Which of the site's results one record stands for, and its names as the site writes them.
 struct record_sources {
@@ -32,7 +32,7 @@ struct record_sources {
 // order: a text result with the karaoke result that follows it for the same song (same artist,
 // album and title) makes one record, as the site's row links them; any other result makes a
 // record of its own. For an empty title, every result that has a title counts.
-[[nodiscard]] std::vector<record_sources> records_in(const host::result_list& results, const track_tags& track);
+[[nodiscard]] std::vector<record_sources> records_in(const host::result_list& results, const lookup::track_tags& track);
 
 // The record's id: a hash of its two addresses, from 1 to 2^53 - 1, so that it is the same in
 // every run and exact in a JSON number.
@@ -64,4 +64,4 @@ struct lyrics_record {
 // as U+FFFD.
 [[nodiscard]] std::string json_text_of(const nlohmann::ordered_json& document);
 
-}  // namespace lookup
+}  // namespace serve

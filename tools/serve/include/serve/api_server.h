@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/connection_pool.h"
-#include "tools/lyrics_api.h"
-#include "tools/request_log.h"
-#include "tools/socket_stream.h"
+#include "serve/connection_pool.h"
+#include "serve/lyrics_api.h"
+#include "serve/request_log.h"
+#include "serve/socket_stream.h"
 
-namespace lookup {
+namespace serve {
 
 struct server_limits {
   std::size_t threads = 64;
@@ -60,4 +60,4 @@ class api_server : private httplib::Server {
   int wake_ = -1;  // an eventfd that becomes readable when the server stops
 };
 
-}  // namespace lookup
+}  // namespace serve

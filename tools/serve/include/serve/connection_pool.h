@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace lookup {
+namespace serve {
 
 class connection_pool : public httplib::TaskQueue {
  public:
@@ -46,4 +46,4 @@ class connection_pool : public httplib::TaskQueue {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "host/panel_objects.h"
-#include "tools/lyrics_panel.h"
-#include "tools/single_flight.h"
-#include "tools/site_pages.h"
+#include "lookup/lyrics_panel.h"
+#include "serve/single_flight.h"
+#include "serve/site_pages.h"
 
-namespace lookup {
+namespace serve {
 
 class lyric_lookups {
  public:
   // Both must outlive the lookups.
-  lyric_lookups(lyrics_panel& panel, site_pages& site) : panel_(panel), site_(site) {}
+  lyric_lookups(lookup::lyrics_panel& panel, site_pages& site) : panel_(panel), site_(site) {}
 
   // The results that the source gives for the track, in its order.
   [[nodiscard]] std::shared_ptr<const std::unique_ptr<host::result_list>> search(
@@ -28,10 +28,10 @@ class lyric_lookups {
                                                 deadline_clock::time_point deadline, page_origin origin);
 
  private:
-  lyrics_panel& panel_;
+  lookup::lyrics_panel& panel_;
   site_pages& site_;
   single_flight<std::unique_ptr<host::result_list>> searches_;
   single_flight<std::optional<std::string>> loads_;
 };
 
-}  // namespace lookup
+}  // namespace serve

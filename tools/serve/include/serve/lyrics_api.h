@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "tools/answer_memo.h"
-#include "tools/lyric_lookups.h"
-#include "tools/record_index.h"
+#include "serve/answer_memo.h"
+#include "serve/lyric_lookups.h"
+#include "serve/record_index.h"
 
-namespace lookup {
+namespace serve {
 
 struct api_answer {
   int status = 200;
@@ -38,4 +38,4 @@ class lyrics_api {
   std::chrono::milliseconds deadline_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-namespace lookup {
+namespace serve {
 
 class rate_limiter {
  public:
@@ -28,4 +28,4 @@ class rate_limiter {
   clock::time_point next_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -14,9 +14,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "tools/api_records.h"
+#include "serve/api_records.h"
 
-namespace lookup {
+namespace serve {
 
 // The record table could not be opened, read or written; the message names the file.
 class record_index_error : public std::runtime_error {
@@ -49,4 +49,4 @@ class record_index {
   std::unique_ptr<sqlite3, closer> db_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace lookup {
+namespace serve {
 
 // `text` with every byte outside printable ASCII, and the backslash and the double quote,
 // written as \xHH.
@@ -28,4 +28,4 @@ class request_log {
   std::mutex mutex_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "tools/command_line.h"
+#include "serve/serve_settings.h"
 
-namespace lookup {
+namespace serve {
 
 struct listen_address {
   std::string host;  // without brackets
@@ -20,6 +20,6 @@ struct listen_address {
 
 // Serves until SIGINT or SIGTERM, lets the requests in flight finish, and returns 0. Raises
 // std::runtime_error when the module, the site or the address cannot be used.
-int run_serve(const options& chosen);
+int run_serve(const serve_options& chosen);
 
-}  // namespace lookup
+}  // namespace serve

@@ -3,11 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/serve_settings.h"
+#include "serve/serve_settings.h"
 
-namespace lookup {
+namespace serve {
 
 // Adds `serve` and its options to `app`, read into `settings`; returns the command.
 CLI::App* add_serve_command(CLI::App& app, serve_settings& settings);
 
-}  // namespace lookup
+}  // namespace serve

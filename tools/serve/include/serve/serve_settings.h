@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string>
 
-namespace lookup {
+#include "lookup/site_options.h"
+
+namespace serve {
 
 struct serve_settings {
   // Where to listen: an IPv4 address or a bracketed IPv6 one, a colon and a port (0: any free
@@ -27,4 +29,9 @@ struct serve_settings {
   double header_timeout_seconds = 10;
 };
 
-}  // namespace lookup
+// Everything that `melodara serve` reads.
+struct serve_options : lookup::site_options {
+  serve_settings serve;
+};
+
+}  // namespace serve

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-namespace lookup {
+namespace serve {
 
 class stop_signals {
  public:
@@ -25,4 +25,4 @@ class stop_signals {
   sigset_t signals_{};
 };
 
-}  // namespace lookup
+}  // namespace serve

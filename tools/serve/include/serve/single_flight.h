@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace lookup {
+namespace serve {
 
 template <typename Value>
 class single_flight {
@@ -55,4 +55,4 @@ class single_flight {
   std::map<std::string, std::shared_future<outcome>> flights_;
 };
 
-}  // namespace lookup
+}  // namespace serve

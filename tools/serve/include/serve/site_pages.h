@@ -13,11 +13,11 @@
 #include "host/http_host.h"
 #include "host/panel_objects.h"
 #include "host/request_gate.h"
-#include "tools/command_line.h"
-#include "tools/rate_limiter.h"
-#include "tools/single_flight.h"
+#include "lookup/site_options.h"
+#include "serve/rate_limiter.h"
+#include "serve/single_flight.h"
 
-namespace lookup {
+namespace serve {
 
 using deadline_clock = std::chrono::steady_clock;
 
@@ -62,7 +62,7 @@ class site_pages {
   // Pages as `chosen` names them (the bundled site, a directory, a mirror or the site itself),
   // those over HTTP kept in the page cache that `chosen` names. Raises usage_error,
   // std::runtime_error or host::page_cache_error as lookup_host does.
-  site_pages(const options& chosen, double site_rate);
+  site_pages(const lookup::site_options& chosen, double site_rate);
 
   // The host object for one lookup that must be done by `deadline`; it must not outlive the
   // site_pages.
@@ -84,4 +84,4 @@ class site_pages {
   single_flight<std::optional<std::string>> downloads_;
 };
 
-}  // namespace lookup
+}  // namespace serve

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace lookup {
+namespace serve {
 
 struct stream_limits {
   std::size_t most_head_bytes = 8192;    // request line and headers, the blank line included
@@ -70,4 +70,4 @@ class socket_stream : public httplib::Stream {
   std::size_t written_ = 0;
 };
 
-}  // namespace lookup
+}  // namespace serve
