@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/tool/expected_lyrics.h"
-#include "tools/api_records.h"
+#include "serve/api_records.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
   return list;
 }
 
-std::vector<std::string> addresses_of(const std::vector<lookup::record_sources>& records) {
+std::vector<std::string> addresses_of(const std::vector<serve::record_sources>& records) {
   std::vector<std::string> addresses;
   for (const auto& record : records) addresses.push_back(record.text_address + "|" + record.karaoke_address);
   return addresses;
@@ -40,24 +40,24 @@ std::vector<std::string> addresses_of(const std::vector<lookup::record_sources>&
 }  // namespace
 
 TEST(api_records, LyricsLoseTheirCreditsAndEndTheirLinesInLf) {
-  EXPECT_EQ(lookup::plain_lyrics(std::string(expected::kText)),
+  EXPECT_EQ(serve::plain_lyrics(std::string(expected::kText)),
             "Pod lípou jsme stáli spolu,\nvítr nesl listí dolů.\nŘekls mi, že zůstaneš,\na pak jsi šel přes pláň.\n\n"
             "Pod lípou, pod lípou,\nčekám tu s nadějí tichou.\n");
-  EXPECT_EQ(lookup::synced_lyrics(std::string(expected::kCarolKaraoke)),
+  EXPECT_EQ(serve::synced_lyrics(std::string(expected::kCarolKaraoke)),
             "[00:08.00]Padá sníh na Čechy,\n[00:11.50]svíčka hoří u střechy.\n[00:15.20]Koledu ti zpívám,\n"
             "[00:18.90]na hvězdy se dívám.\n[00:22.60]Šťastné a veselé!\n");
   // Only the last separator starts the credits; a lone CR is a line end as well.
-  EXPECT_EQ(lookup::lyric_body("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
-  EXPECT_EQ(lookup::lyric_body("no credits\r\n"), "no credits\n");
+  EXPECT_EQ(serve::lyric_body("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
+  EXPECT_EQ(serve::lyric_body("no credits\r\n"), "no credits\n");
 }
 
 TEST(api_records, LyricsWithoutContentAreNull) {
-  EXPECT_EQ(lookup::plain_lyrics(std::nullopt), std::nullopt);
-  EXPECT_EQ(lookup::plain_lyrics(std::string(" \n\r\n---\r\nText: X")), std::nullopt);
-  EXPECT_EQ(lookup::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::nullopt), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::string(" \n\r\n---\r\nText: X")), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
   // A karaoke page without its script gives ", " as the component's body: no timed line.
-  EXPECT_EQ(lookup::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
-  EXPECT_EQ(lookup::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "x\n[00:01.00]a\n");
+  EXPECT_EQ(serve::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
+  EXPECT_EQ(serve::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "x\n[00:01.00]a\n");
 }
 
 TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {
@@ -70,9 +70,9 @@ TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {
                              {false, "Jiné", "Pod lípou", "t4"},
                              {true, "Jiné", "Pod lípou (live)", "k3"}});
   const lookup::track_tags track{"Milena Řezníčková", "Pod lípou", ""};
-  EXPECT_EQ(addresses_of(lookup::records_in(*list, track)),
+  EXPECT_EQ(addresses_of(serve::records_in(*list, track)),
             (std::vector<std::string>{"t1|k1", "t2|", "|k2", "t4|", "|k3"}));
   // An empty title asks for every song that has a title.
-  EXPECT_EQ(addresses_of(lookup::records_in(*list, {"Milena Řezníčková", "", ""})),
+  EXPECT_EQ(addresses_of(serve::records_in(*list, {"Milena Řezníčková", "", ""})),
             (std::vector<std::string>{"t1|k1", "t2|", "t3|", "|k2", "t4|", "|k3"}));
 }

@@ -162,12 +162,14 @@ TEST_F(serve_http, OversizedAndSlowHeadsAreRefusedAndLoggedWithTheClient) {
   EXPECT_EQ(status_lines(long_line), "HTTP/1.1 414 URI Too Long\n") << long_line;
   const std::string big_head = exchange("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
   EXPECT_EQ(status_lines(big_head), "HTTP/1.1 431 Request Header Fields Too Large\n") << big_head;
+  const std::string no_host = exchange("GET /api/get HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(status_lines(no_host), "HTTP/1.1 400 Bad Request\n") << no_host;
   // Every answer is logged with the client's address, refusals included.
   std::this_thread::sleep_for(milliseconds(200));
   const std::string log = server->err();
   EXPECT_NE(log.find("127.0.0.1 \"GET /aaaa"), std::string::npos);
   EXPECT_NE(log.find("\" 431 "), std::string::npos) << log;
-  EXPECT_NE(log.find("\" 400 "), std::string::npos) << log;
+  EXPECT_NE(log.find("127.0.0.1 \"GET /api/get\" 400 "), std::string::npos) << log;
 }
 
 TEST(serve_connections, IdleAndHalfSentConnectionsHoldNothingThatOthersNeed) {

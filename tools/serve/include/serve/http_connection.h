@@ -1,0 +1,111 @@
+// One client connection of the API server, and what all of them share. Everything a
+// connection does runs on its own strand; only the lookups leave it, for the lookup pool.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "serve/http_answers.h"
+#include "serve/http_server.h"
+
+namespace serve {
+
+class http_connection;
+
+struct http_server::state {
+  state(lyrics_api& served, server_limits chosen, request_log* lines)
+      : lookups(chosen.lookup_threads), acceptor(io), api(served), limits(chosen), log(lines) {}
+
+  boost::asio::io_context io;
+  boost::asio::thread_pool lookups;
+  boost::asio::ip::tcp::acceptor acceptor;
+  lyrics_api& api;
+  server_limits limits;
+  request_log* log;
+  std::atomic<bool> stopping{false};
+  // The connections being served (not those refused), to end the idle ones at a stop.
+  std::mutex mutex;
+  std::unordered_map<const http_connection*, std::weak_ptr<http_connection>> connections;
+  // After a stop: the grace period, which ends early when the last connection ends.
+  // What the server does as a whole (stopping, the grace period) runs on this strand.
+  boost::asio::strand<boost::asio::io_context::executor_type> control{io.get_executor()};
+  boost::asio::steady_timer grace{control};
+  // Called with `mutex` held when the last connection ends after a stop.
+  void all_ended() {
+    boost::asio::post(control, [this] { grace.cancel(); });
+  }
+};
+
+class http_connection : public std::enable_shared_from_this<http_connection> {
+ public:
+  using clock = std::chrono::steady_clock;
+
+  // `socket` must run on a strand of its own.
+  http_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<http_server::state> server);
+  ~http_connection();
+
+  // Serves the connection's requests, on its strand.
+  void start();
+  // Answers 503 and closes: the server holds as many connections as it may.
+  void refuse();
+  // The server stops: a connection waiting for a request, or in the middle of one, ends now;
+  // one whose request is being answered ends after its answer. Safe from any thread.
+  void stop();
+
+ private:
+  enum class phase { reading, answering, closing };
+
+  void read_head();
+  void on_read(boost::system::error_code error, std::size_t count);
+  void on_head(std::size_t head_bytes);
+  void on_body(boost::system::error_code error);
+  void answer_request();
+  void look_up(std::string target, bool with_body, unsigned minor_version, bool keep_alive);
+  // Ends the request with an error that the HTTP side answers itself, and the connection.
+  void refuse_request(int status, std::string_view message);
+  void send(http_answer answer);
+  void on_sent(boost::system::error_code error);
+  // Sends what is left, then reads and drops what the client still sends for a moment, so that
+  // closing does not reset the connection under an answer the client has not read yet.
+  void close_gently();
+  void close_now();
+  // Cancels what the connection waits for at `when`; disarm() before the next wait.
+  void expire_at(clock::time_point when);
+  void disarm();
+  void drain();
+  void log_answer(int status, std::size_t body_bytes);
+
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer timer_;
+  std::shared_ptr<http_server::state> server_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  http_answer answer_;
+  std::string client_;
+  phase phase_ = phase::reading;
+  bool timed_out_ = false;
+  std::uint64_t timer_generation_ = 0;  // a timer that fired for an earlier wait does nothing
+  bool closing_after_ = false;  // the answer being written is the connection's last
+  std::size_t served_ = 0;
+  clock::time_point started_;  // the first byte of the request being read
+  std::string method_;         // of the request being answered, for the log
+  std::string target_;
+};
+
+}  // namespace serve

@@ -1,0 +1,119 @@
+#include "serve/serve_command.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "serve/cache_trouble_report.h"
+#include "process/exit_status.h"
+#include "serve/http_server.h"
+#include "lookup/install_paths.h"
+#include "serve/lyric_lookups.h"
+#include "serve/lyrics_api.h"
+#include "lookup/lyrics_panel.h"
+#include "serve/record_index.h"
+#include "serve/request_log.h"
+#include "serve/serve_signals.h"
+#include "serve/site_pages.h"
+
+namespace serve {
+namespace {
+
+std::chrono::milliseconds from_seconds(double seconds) {
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+server_limits limits_of(const serve_settings& settings) {
+  server_limits limits;
+  limits.event_threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  limits.lookup_threads = settings.threads;
+  limits.most_connections = settings.max_connections;
+  limits.head_time = from_seconds(settings.header_timeout_seconds);
+  // The requests in flight at a stop have their deadline, and then their answer to write.
+  limits.grace = from_seconds(settings.deadline_seconds) + limits.write_time;
+  return limits;
+}
+
+// Raises the soft limit of open files to the hard one, and refuses --max-connections that
+// would not fit in it beside what the lookups need (a connection to the site and the page
+// cache's file each, and the server's own): a client beyond the limit would wait unanswered.
+void make_room_for(const serve_settings& settings) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
+  }
+  const rlim_t needed = settings.max_connections + 3 * settings.threads + 64;
+  if (files.rlim_cur != RLIM_INFINITY && needed > files.rlim_cur) {
+    throw process::usage_error("--max-connections " + std::to_string(settings.max_connections) + ": with --threads " +
+                      std::to_string(settings.threads) + " the server needs " + std::to_string(needed) +
+                      " open files, and may have " + std::to_string(files.rlim_cur) + " (ulimit -n)");
+  }
+}
+
+std::string url_host(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+}  // namespace
+
+std::optional<listen_address> parse_listen_address(std::string_view text) {
+  std::size_t colon = std::string_view::npos;
+  listen_address parsed;
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = text.find("]:");
+    if (close == std::string_view::npos || close < 2) return std::nullopt;
+    parsed.host = std::string(text.substr(1, close - 1));
+    colon = close + 1;
+  } else {
+    colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    parsed.host = std::string(text.substr(0, colon));
+    if (parsed.host.find(':') != std::string::npos) return std::nullopt;
+  }
+  const std::string_view port = text.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  parsed.port = std::stoi(std::string(port));
+  if (parsed.port > 65535) return std::nullopt;
+  return parsed;
+}
+
+int run_serve(const serve_options& chosen) {
+  const serve_settings& settings = chosen.serve;
+  const std::optional<listen_address> where = parse_listen_address(settings.listen);
+  if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
+  make_room_for(settings);
+  const stop_signals signals;  // before any thread starts
+  // The server's own lines go through the log's queue as well, so that a stalled stderr
+  // cannot hold up a stop.
+  request_log log(STDERR_FILENO);
+  cache_trouble_report cache_trouble(log);
+  lookup::lyrics_panel panel(chosen.module_path.value_or(lookup::default_module_path()));
+  site_pages site(chosen, settings.site_rate);
+  site.report_cache_trouble_to(cache_trouble);
+  lyric_lookups lookups(panel, site);
+  // Ids are kept in the page cache's file, when the server keeps one (a directory site has none).
+  const std::optional<std::string> cache_file = site.cache_file();
+  record_index records = cache_file ? record_index(*cache_file, &cache_trouble) : record_index();
+  // Up to 10,000 answers and 64 MB of them.
+  answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
+  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
+  const bool log_requests = settings.log || ::isatty(STDERR_FILENO);
+  http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
+  const int port = server.listen_on(where->host, where->port);
+  log.say("melodara: serving the API on http://" + url_host(where->host) + ":" + std::to_string(port) +
+          "/api/ (stop with Ctrl-C)\n");
+  server.serve(signals);
+  log.say("melodara: stopped\n");
+  return 0;
+}
+
+}  // namespace serve
