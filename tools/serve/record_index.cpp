@@ -82,6 +82,14 @@ void record_index::keep(std::uint32_t id, const record_sources& sources) {
 
 std::optional<std::uint32_t> record_index::id_for(const record_sources& sources) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  // Known with the same names: an id never changes, so the file has nothing to add.
+  const auto seen = ids_.find({sources.text_address, sources.karaoke_address});
+  if (seen != ids_.end()) {
+    const record_sources& kept = records_[seen->second];
+    if (kept.artist == sources.artist && kept.album == sources.album && kept.title == sources.title) {
+      return seen->second;
+    }
+  }
   std::optional<std::uint32_t> id;
   if (db_) {
     with_file([&] {
