@@ -10,8 +10,9 @@
 #   bench/serve_bench.sh --seconds 5     # a quick look
 #   bench/serve_bench.sh -- --memo-seconds 0   # options after -- go to melodara serve
 #
-# Installs wrk and nginx (Debian) where they are missing. Goal: melodara at least a third of
-# nginx's requests per second, with its 99th percentile under 10 ms.
+# Installs wrk and nginx (Debian) where they are missing. Goals: melodara at least 0.9 of
+# nginx's requests per second with the answer memo, 0.3 without it (--memo-seconds 0), and its
+# 99th percentile at most 1.5 times nginx's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=30

@@ -54,7 +54,8 @@ def read_answer(sock, buffered):
             length = int(line.split(b":")[1])
     while len(rest) < length:
         rest += sock.recv(65536)
-    return head.split(b"\r\n")[0], rest[length:]
+    closing = b"\r\nconnection: close" in head.lower()
+    return head.split(b"\r\n")[0], rest[length:], closing
 
 
 def client(port, count, seed, failures):
@@ -66,7 +67,11 @@ def client(port, count, seed, failures):
         request = f"GET {TARGET}&unused={filler} HTTP/1.1\r\nHost: x\r\n\r\n".encode()
         try:
             sock.sendall(request)
-            status, buffered = read_answer(sock, buffered)
+            status, buffered, closing = read_answer(sock, buffered)
+            if closing:  # the server's last answer on this connection (1000 per connection)
+                sock.close()
+                sock = socket.create_connection(("127.0.0.1", port))
+                buffered = b""
         except (ConnectionError, OSError):
             sock = socket.create_connection(("127.0.0.1", port))
             buffered = b""
@@ -81,7 +86,7 @@ def timed_request(port):
     started = time.perf_counter()
     sock = socket.create_connection(("127.0.0.1", port))
     sock.sendall(f"GET {TARGET} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n".encode())
-    status, _ = read_answer(sock, b"")
+    status, _, _ = read_answer(sock, b"")
     sock.close()
     return time.perf_counter() - started, status
 
