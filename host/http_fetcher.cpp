@@ -243,15 +243,18 @@ http_fetcher::response http_fetcher::request_with_retry(const std::string& addre
     if (!unwelcome) return answer;
     if (is_busy(answer.status) && answer.retry_after.count() > 0) {
       if (steady_clock::now() + answer.retry_after >= cut.at) {
-        throw download_error(shortened(address) + ": the server is busy (HTTP " + std::to_string(answer.status) +
-                             ") and asks to wait " + seconds_text(answer.retry_after) + ", beyond " + cut.allowance);
+        throw site_busy_error(shortened(address) + ": the server is busy (HTTP " + std::to_string(answer.status) +
+                                  ") and asks to wait " + seconds_text(answer.retry_after) + ", beyond " + cut.allowance,
+                              answer.retry_after);
       }
       std::this_thread::sleep_for(answer.retry_after);
       continue;
     }
     if (first_error) {
-      throw download_error(shortened(address) + ": server error (HTTP " + std::to_string(*first_error) +
-                           ", then HTTP " + std::to_string(answer.status) + " when asked again)");
+      // 429 says the server is busy, not that it failed.
+      const char* what = *first_error == 429 && answer.status == 429 ? ": the server is busy (HTTP " : ": server error (HTTP ";
+      throw download_error(shortened(address) + what + std::to_string(*first_error) + ", then HTTP " +
+                           std::to_string(answer.status) + " when asked again)");
     }
     first_error = answer.status;
     std::this_thread::sleep_for(kRetryPause);

@@ -105,6 +105,18 @@ TEST(serve_load, TheSiteIsPacedAndALookupThatWouldWaitPastItsDeadlineGets503) {
   EXPECT_LE(static_cast<double>(mirror.requests().size()), 1 + 2 * seconds);
 }
 
+TEST(serve_load, ASiteThatAsksToWaitPastTheDeadlineIs503WithItsRetryAfter) {
+  site_server mirror(MELODARA_SITE_DIR);
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--deadline", "2"});
+  mirror.answer_busy(kSearchPage, 503, 30, 1);
+  const http_answer busy = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
+  EXPECT_EQ(busy.status, 503) << busy.body;
+  EXPECT_EQ(busy.header("retry-after"), "30");
+  EXPECT_EQ(json::parse(busy.body)["name"], "SiteBusy");
+  // Not kept: asked again once the site takes requests, the track is there.
+  EXPECT_EQ(http_request(server.base() + get_query(expected::kArtist, expected::kTitle)).status, 200);
+}
+
 TEST(serve_load, ASiteThatFailsGives5xxAndNever404) {
   const scratch_directory scratch;
   const site_server broken(site_with_broken_page(scratch, "/interpreti/milena-reznickova-1"));

@@ -243,6 +243,9 @@ api_answer lyrics_api::answer(std::string_view target) {
     return answered;
   } catch (const api_error& error) {
     return error_answer(error.status(), error.name(), error.what(), error.retry_after());
+  } catch (const host::site_busy_error& error) {
+    // The site's own word on when to come back, beyond what this request could wait.
+    return error_answer(503, "SiteBusy", error.what(), static_cast<int>(error.retry_after().count()));
   } catch (const host::download_error& error) {
     if (request.past_deadline()) return error_answer(504, "SiteTimeout", error.what());
     return error_answer(502, "SiteError", error.what());

@@ -43,6 +43,18 @@ class download_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The server is too busy for now (429 or 503) and asks to be asked again after
+// `retry_after`, later than the page or the caller allows: a busy site, not a failing one.
+class site_busy_error : public download_error {
+ public:
+  site_busy_error(const std::string& message, std::chrono::seconds retry_after)
+      : download_error(message), retry_after_(retry_after) {}
+  std::chrono::seconds retry_after() const noexcept { return retry_after_; }
+
+ private:
+  std::chrono::seconds retry_after_;
+};
+
 // What a server said about a page that lets a kept copy of it be checked later with a
 // conditional request instead of fetched again: the headers as sent, empty when absent.
 struct page_validators {
