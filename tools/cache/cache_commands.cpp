@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -87,15 +88,44 @@ int run_stats(const cache_options& chosen) {
   return process::kFound;
 }
 
+// True for a cache file that SQLite finds damaged: clearing it cannot read it, so it is set
+// aside whole (nothing of it is lost) and a new cache is made in its place.
+bool is_damaged(const host::page_cache_error& error) {
+  return std::string(error.what()).find("database disk image is malformed") != std::string::npos;
+}
+
+// Moves the damaged `file` and its write-ahead files aside, to FILE.damaged, and makes a new
+// cache in its place; the name it was moved to.
+std::string replace_damaged(const std::string& file) {
+  const std::string aside = file + ".damaged";
+  for (const char* part : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(file + part, ignored)) std::filesystem::rename(file + part, aside + part);
+  }
+  const host::page_cache fresh(file);
+  return aside;
+}
+
 int run_clear(const cache_options& chosen) {
   const std::string file = the_file(chosen);
   std::int64_t removed = 0;
+  std::optional<std::string> damaged;
   if (std::filesystem::exists(file)) {
-    host::page_cache cache(file);
-    removed = cache.clear();
+    try {
+      host::page_cache cache(file);
+      removed = cache.clear();
+    } catch (const host::page_cache_error& error) {
+      if (!is_damaged(error)) throw;
+      damaged = replace_damaged(file);
+    }
   }
   if (chosen.json) {
-    print(output::json_text({{"file", file}, {"removed", removed}}));
+    output::json report = {{"file", file}, {"removed", removed}};
+    if (damaged) report["damaged_file_moved_to"] = *damaged;
+    print(output::json_text(report));
+  } else if (damaged) {
+    print("the cache " + file + " was damaged (database disk image is malformed): moved it to " + *damaged +
+          " and made a new, empty one\n");
   } else {
     print("removed " + pages_word(removed) + " from " + file + "\n");
   }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -299,6 +300,26 @@ TEST_F(http_cache, TheDefaultFileLivesInTheUsersCacheDirectory) {
             "--cache FILE, or fetch without one with --no-cache)\n");
   const tool_run without = run_tool({"get", kArtist, kTitle, "--site", server->base(), "--no-cache"}, nowhere);
   EXPECT_EQ(without.exit_code, 0) << how_it_ended(without) << without.err;
+}
+
+TEST_F(http_cache, ClearSetsADamagedFileAsideAndMakesANewCache) {
+  ASSERT_EQ(run_cached({"get", kArtist, kTitle}).exit_code, 0);
+  // The schema's page overwritten, its header kept: SQLite opens the file and finds it damaged.
+  {
+    std::fstream damaged(cache_file, std::ios::in | std::ios::out | std::ios::binary);
+    damaged.seekp(100);
+    const std::string junk(3000, '\x5a');
+    damaged.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  ASSERT_NE(run_cached({"cache", "stats"}).exit_code, 0);
+  const tool_run clear = run_cached({"cache", "clear"});
+  EXPECT_EQ(clear.exit_code, 0) << how_it_ended(clear) << clear.err;
+  EXPECT_EQ(clear.out, "the cache " + cache_file + " was damaged (database disk image is malformed): moved it to " +
+                           cache_file + ".damaged and made a new, empty one\n");
+  EXPECT_TRUE(std::filesystem::exists(cache_file + ".damaged"));
+  EXPECT_EQ(integrity_of(cache_file), "ok");
+  EXPECT_EQ(kept_pages(), 0);
+  EXPECT_EQ(run_cached({"get", kArtist, kTitle}).exit_code, 0);
 }
 
 TEST_F(http_cache, StatsShowWhatIsKeptAndClearEmptiesIt) {
