@@ -21,20 +21,21 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(search load text)
+[ ${#targets[@]} -gt 0 ] || targets=(search load text request)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}" fuzz_seeds >/dev/null
 
 # The longest input each target takes: the reference walks it is compared with are quadratic.
-declare -A max_len=([search]=65536 [load]=16384 [text]=4096)
+declare -A max_len=([search]=65536 [load]=16384 [text]=4096 [request]=16384)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings"
-  seeds=("$build/fuzz/seeds/$target")
+  seeds=()
+  [ -d "$build/fuzz/seeds/$target" ] && seeds+=("$build/fuzz/seeds/$target")
   [ -d "fuzz/regressions/$target" ] && seeds+=("fuzz/regressions/$target")
   echo "fuzz_$target: ${seconds} s"
   "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" \
