@@ -42,7 +42,7 @@ CLI::App* add_serve_command(CLI::App& app, serve_settings& settings) {
       ->check(kListenAddress)
       ->type_name("ADDR:PORT");
   serve->add_flag("--log", settings.log, "A line on stderr per request (the default at a terminal)");
-  serve->add_option("--threads", settings.threads, "Worker threads, one connection each (default 64)")
+  serve->add_option("--threads", settings.threads, "Threads that run the lookups the answer memo cannot answer (default 64)")
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
   serve->add_option("--max-connections", settings.max_connections,

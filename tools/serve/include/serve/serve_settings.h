@@ -14,8 +14,9 @@ struct serve_settings {
   std::string listen = "127.0.0.1:8080";
   // A line on stderr per request; a terminal on stderr turns it on as well.
   bool log = false;
-  // Worker threads, each serving one connection at a time, and the connections held at once
-  // (served or waiting for a worker); a connection beyond them is answered 503 and closed.
+  // Threads that run lookups (a lookup may wait for the site), and the connections held at
+  // once, idle or not: the event loop holds them on as many threads as there are cores, so
+  // that a connection costs no thread; one beyond them is answered 503 and closed.
   std::size_t threads = 64;
   std::size_t max_connections = 512;
   // Requests per second to the site, counted over every lookup that needs it.
