@@ -1,5 +1,7 @@
 #include "tools/library_report.h"
 
+#include <map>
+
 #include "tools/json_report.h"
 #include "tools/one_line.h"
 #include "tools/terminal_text.h"
@@ -26,6 +28,15 @@ std::string json_words(track_outcome outcome) {
   return words;
 }
 
+// A skip's reason without what names the file ("shares a lyric file with X": "shares a
+// lyric file"), for the counts.
+std::string skip_kind(const std::string& reason) {
+  for (const char* words : {"shares a lyric file", "a copy left by an interrupted run"}) {
+    if (reason.rfind(words, 0) == 0) return words;
+  }
+  return reason;
+}
+
 }  // namespace
 
 const char* outcome_words(track_outcome outcome) {
@@ -40,6 +51,8 @@ const char* outcome_words(track_outcome outcome) {
       return "done before";
     case track_outcome::no_tags:
       return "no tags";
+    case track_outcome::skipped:
+      return "skipped";
     case track_outcome::failed:
       return "failed";
     case track_outcome::to_look_up:
@@ -68,6 +81,9 @@ void library_summary::count(const track_report& report) {
     case track_outcome::to_look_up:
       ++to_look_up;
       break;
+    case track_outcome::skipped:
+      skips.push_back({report.path, report.reason});
+      break;
     case track_outcome::failed:
       failures.push_back({report.path, report.reason});
       break;
@@ -81,8 +97,16 @@ std::string summary_text(const library_summary& summary, bool dry_run) {
   text += "found:       " + number(summary.karaoke + summary.text) + " (" + number(summary.karaoke) + " karaoke, " +
           number(summary.text) + " text)\n";
   text += "not found:   " + number(summary.not_found) + "\n";
-  text += "skipped:     " + number(summary.done_before + summary.no_tags) + " (" + number(summary.done_before) +
-          " done before, " + number(summary.no_tags) + " no tags)\n";
+  // The other reasons only where some file had them, each file on a line of its own.
+  std::map<std::string, std::size_t> other_reasons;
+  for (const library_failure& skip : summary.skips) ++other_reasons[skip_kind(skip.reason)];
+  text += "skipped:     " + number(summary.done_before + summary.no_tags + summary.skips.size()) + " (" +
+          number(summary.done_before) + " done before, " + number(summary.no_tags) + " no tags";
+  for (const auto& [reason, count] : other_reasons) text += ", " + number(count) + " " + reason;
+  text += ")\n";
+  for (const library_failure& skip : summary.skips) {
+    text += "  " + one_line(skip.path) + ": " + one_line(skip.reason) + "\n";
+  }
   text += "failed:      " + number(summary.failures.size()) + "\n";
   for (const library_failure& failure : summary.failures) {
     text += "  " + one_line(failure.path) + ": " + one_line(failure.reason) + "\n";
@@ -98,7 +122,7 @@ std::string track_json_line(const track_report& report) {
                {"album", report.tags.album},
                {"outcome", json_words(outcome)},
                {"files", report.files}};
-  if (outcome == track_outcome::failed) line["reason"] = report.reason;
+  if (outcome == track_outcome::failed || outcome == track_outcome::skipped) line["reason"] = report.reason;
   return json_line(line);
 }
 
@@ -107,13 +131,16 @@ std::string summary_json_line(const library_summary& summary, bool stopped) {
   for (const library_failure& failure : summary.failures) {
     failures.push_back({{"path", failure.path}, {"reason", failure.reason}});
   }
+  json skips = json::array();
+  for (const library_failure& skip : summary.skips) skips.push_back({{"path", skip.path}, {"reason", skip.reason}});
   json counts = {{"found", summary.karaoke + summary.text},
                  {"karaoke", summary.karaoke},
                  {"text", summary.text},
                  {"not_found", summary.not_found},
-                 {"skipped", summary.done_before + summary.no_tags},
+                 {"skipped", summary.done_before + summary.no_tags + summary.skips.size()},
                  {"done_before", summary.done_before},
                  {"no_tags", summary.no_tags},
+                 {"skips", skips},
                  {"to_look_up", summary.to_look_up},
                  {"failed", summary.failures.size()},
                  {"failures", failures},

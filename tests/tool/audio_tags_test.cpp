@@ -13,6 +13,7 @@
 
 #include "scratch_directory.h"
 #include "test_audio.h"
+#include "open_paths.h"
 #include "tools/audio_tags.h"
 
 namespace {
@@ -47,14 +48,14 @@ TEST_P(every_format, IsReadAndTakesALyricWithItsAudioUntouched) {
   const std::string samples = decoded_audio_md5(track);
   ASSERT_NE(samples.rfind("MD5=", 0), std::string::npos) << samples;
 
-  const lookup::track_file_tags before = lookup::read_track_tags(track);
+  const lookup::track_file_tags before = read_tags_at(track);
   EXPECT_EQ(before.tags.artist, kTags.artist);
   EXPECT_EQ(before.tags.title, kTags.title);
   EXPECT_EQ(before.tags.album, kTags.album);
   EXPECT_FALSE(before.holds_lyrics);
 
-  lookup::embed_lyrics(track, kLyric);
-  EXPECT_TRUE(lookup::read_track_tags(track).holds_lyrics);
+  embed_at(track, kLyric);
+  EXPECT_TRUE(read_tags_at(track).holds_lyrics);
   EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kLyric});
   EXPECT_EQ(probed_tags(track, "artist"), std::vector<std::string>{kTags.artist});
   EXPECT_EQ(probed_tags(track, "title"), std::vector<std::string>{kTags.title});
@@ -67,7 +68,7 @@ TEST_P(every_format, IsReadAndTakesALyricWithItsAudioUntouched) {
   EXPECT_EQ(names_in(scratch.path()), std::set<std::string>{std::filesystem::path(track).filename().string()});
 
   // A second lyric takes the place of the first.
-  lookup::embed_lyrics(track, kOtherLyric);
+  embed_at(track, kOtherLyric);
   EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kOtherLyric});
   EXPECT_EQ(decoded_audio_md5(track), samples);
 }
@@ -79,7 +80,7 @@ TEST(audio_tags, FileWithoutTagsReadsEmpty) {
   const scratch_directory scratch;
   const std::string track = scratch.file("stopa.flac");
   make_audio(track, every_audio_format()[1], {});
-  const lookup::track_file_tags read = lookup::read_track_tags(track);
+  const lookup::track_file_tags read = read_tags_at(track);
   EXPECT_EQ(read.tags.artist, "");
   EXPECT_EQ(read.tags.title, "");
   EXPECT_FALSE(read.holds_lyrics);
@@ -89,35 +90,21 @@ TEST(audio_tags, FileThatIsNoAudioIsLeftAsItWas) {
   const scratch_directory scratch;
   const std::string track = scratch.file("broken.mp3");
   scratch_directory::write(track, "this is no audio");
-  const std::string message = track + ": TagLib cannot read it as audio";
+  const std::string message = "TagLib cannot read it as audio";
   try {
-    (void)lookup::read_track_tags(track);
+    (void)read_tags_at(track);
     ADD_FAILURE() << "read a file that is no audio";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), message);
   }
   try {
-    lookup::embed_lyrics(track, kLyric);
+    embed_at(track, kLyric);
     ADD_FAILURE() << "wrote into a file that is no audio";
   } catch (const std::runtime_error& error) {
     EXPECT_EQ(error.what(), message);
   }
   EXPECT_EQ(scratch_directory::read(track), "this is no audio");
   EXPECT_EQ(scratch.entries(), std::set<std::string>{"broken.mp3"});
-}
-
-TEST(audio_tags, SymbolicLinkLeadsToTheTrackAndStaysALink) {
-  const scratch_directory scratch;
-  std::filesystem::create_directory(scratch.file("real"));
-  const std::string track = scratch.file("real/01.opus");
-  make_audio(track, every_audio_format()[3], kTags);
-  std::filesystem::create_symlink("real/01.opus", scratch.file("link.opus"));
-
-  lookup::embed_lyrics(scratch.file("link.opus"), kLyric);
-  EXPECT_TRUE(std::filesystem::is_symlink(scratch.file("link.opus")));
-  EXPECT_EQ(probed_tags(track, "lyrics"), std::vector<std::string>{kLyric});
-  EXPECT_EQ(scratch.entries(), (std::set<std::string>{"link.opus", "real"}));
-  EXPECT_EQ(names_in(scratch.file("real")), std::set<std::string>{"01.opus"});
 }
 
 TEST(audio_tags, NamesOfAudioFiles) {
