@@ -24,6 +24,7 @@
 #include "tools/lyrics_panel.h"
 #include "tools/not_found_record.h"
 #include "tools/one_line.h"
+#include "tools/search_page_watch.h"
 #include "tools/sidecar_paths.h"
 #include "tools/standard_output.h"
 #include "tools/terminal_text.h"
@@ -207,10 +208,11 @@ int run_library(const options& chosen) {
   const library_listing listing = list_tracks(chosen.library.folders, settings);
 
   lookup_host pages(chosen, nullptr);
-  // After `pages`, so that the source lets go of it first.
+  search_page_watch search_page(pages);
+  // After the hosts, so that the source lets go of them first.
   const std::unique_ptr<lyrics_panel> panel =
       load_lyrics_panel(chosen.module_path.value_or(default_module_path()));
-  panel->bind(pages);
+  panel->bind(search_page);
 
   std::optional<library_progress> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
@@ -256,7 +258,8 @@ int run_library(const options& chosen) {
     const bool asks_site = !report.outcome;
     if (asks_site) {
       pages.begin_lookup();  // each track has the command's bounds to itself
-      look_up_track(report, track, *place, chosen, *panel, pages);
+      search_page.begin_lookup();
+      look_up_track(report, track, *place, chosen, *panel, pages, search_page);
       // A record that cannot be written costs only another lookup on the next run.
       if (report.outcome == track_outcome::not_found) {
         if (not_found_record* record = outputs.record_of(track)) record->add(track.relative, report.tags, chosen.kind);

@@ -47,9 +47,11 @@ std::size_t longest_name(int folder) {
 
 // Where one track's search or load went wrong because of the site rather than the track,
 // though it looks like "nothing found": no search page at all (a server that answers 404
-// for it), or a lyric page that the site does not have. The one place that tells them apart.
-std::optional<std::string> site_fault(const lookup_host& pages) {
+// for it), a search page of another kind (a maintenance notice), or a lyric page that the
+// site does not have. The one place that tells them apart.
+std::optional<std::string> site_fault(const lookup_host& pages, const search_page_watch& search_page) {
   if (std::optional<std::string> missing = pages.missing_site()) return missing;
+  if (search_page.unlike_the_site()) return search_page.unlike_the_site();
   if (std::optional<std::string> why = pages.why_missing()) return host::shortened(pages.last_address()) + ": " + *why;
   return std::nullopt;
 }
@@ -66,17 +68,18 @@ bool fault_of_this_track(const std::string& reason) {
 // that fits. A search that fails on any page fails the track: what the pages before it gave
 // may not hold the best result.
 host::result_item* found_lyric(const track_tags& tags, const options& chosen, lyrics_panel& panel,
-                               const lookup_host& pages, host::result_list& results) {
+                               const lookup_host& pages, const search_page_watch& search_page,
+                               host::result_list& results) {
   results.set_item_limit(pages.limits().max_results);
   panel.search(tags.artist, tags.title, results);
   results.remove_repeats();
   if (results.items().empty()) {
-    if (std::optional<std::string> fault = site_fault(pages)) site_failed(*fault);
+    if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
   }
   host::result_item* item = choose_for_track(results, chosen.kind, tags);
   if (item == nullptr) return nullptr;
   if (!panel.load(*item) || !item->lyric) {
-    if (std::optional<std::string> fault = site_fault(pages)) site_failed(*fault);
+    if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
     return nullptr;
   }
   return item;
@@ -147,10 +150,10 @@ track_report examine_track(const found_track& track, const track_place& place, c
 }
 
 void look_up_track(track_report& report, const found_track& track, const track_place& place, const options& chosen,
-                   lyrics_panel& panel, const lookup_host& pages) {
+                   lyrics_panel& panel, const lookup_host& pages, const search_page_watch& search_page) {
   try {
     host::result_list results;
-    const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, results);
+    const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, search_page, results);
     if (item == nullptr) {
       report.outcome = track_outcome::not_found;
       return;

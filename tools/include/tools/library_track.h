@@ -12,6 +12,7 @@
 #include "tools/lookup_host.h"
 #include "tools/lyrics_panel.h"
 #include "tools/not_found_record.h"
+#include "tools/search_page_watch.h"
 #include "tools/track_choice.h"
 
 namespace lookup {
@@ -58,9 +59,9 @@ struct track_place {
 // Looks the track up, one search and one load through `panel`, and writes its lyric where
 // `chosen` says. Errors are caught and kept in the report as a failure; a failure of the
 // site rather than of this track (a page that could not be had, a search or lyric page
-// missing or not laid out as the site's) is marked download_failed and is never taken for
-// "not found".
+// missing or not laid out as the site's, as `pages` and `search_page` tell) is marked
+// download_failed and is never taken for "not found".
 void look_up_track(track_report& report, const found_track& track, const track_place& place, const options& chosen,
-                   lyrics_panel& panel, const lookup_host& pages);
+                   lyrics_panel& panel, const lookup_host& pages, const search_page_watch& search_page);
 
 }  // namespace lookup
