@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "host/http_fetcher.h"
 #include "host/message_text.h"
@@ -26,17 +27,39 @@ constexpr std::size_t kLongestAskedTag = 1024;
 bool writes_sidecar(const options& chosen) { return chosen.library.places != lyric_places::tags; }
 bool writes_tags(const options& chosen) { return chosen.library.places != lyric_places::sidecar; }
 
-// True when the entry `name` of the folder open as `folder` is there, as anything.
-bool exists_in(int folder, const std::string& name) {
-  struct stat status {};
-  return folder >= 0 && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+// The extensions of the lyric files that this run could write for `kind`.
+std::vector<const char*> lyric_extensions(wanted_kind kind) {
+  std::vector<const char*> extensions;
+  if (kind != wanted_kind::text) extensions.push_back(kKaraokeExtension);
+  if (kind != wanted_kind::karaoke) extensions.push_back(kTextExtension);
+  return extensions;
 }
 
-// A lyric file of a kind that this run could write is there already.
+// A lyric file of a kind that this run could write is there already, as a regular file.
 bool has_sidecar(int folder, const std::string& stem, wanted_kind kind) {
-  const bool karaoke = kind != wanted_kind::text && exists_in(folder, stem + kKaraokeExtension);
-  const bool text = kind != wanted_kind::karaoke && exists_in(folder, stem + kTextExtension);
-  return karaoke || text;
+  for (const char* extension : lyric_extensions(kind)) {
+    struct stat status {};
+    const std::string name = stem + extension;
+    if (folder >= 0 && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Something other than a regular file (a link, a FIFO) where this run would write a lyric
+// file: it is left alone, and said before the site is asked.
+std::optional<std::string> planted_lyric_name(int folder, const std::string& stem, const std::string& shown_stem,
+                                              wanted_kind kind) {
+  for (const char* extension : lyric_extensions(kind)) {
+    struct stat status {};
+    const std::string name = stem + extension;
+    if (folder >= 0 && ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode)) {
+      return "its lyric file " + shown_stem + extension +
+             (S_ISLNK(status.st_mode) ? " is a symbolic link" : " is not a regular file") + "; left alone";
+    }
+  }
+  return std::nullopt;
 }
 
 // The longest file name that the folder open as `folder` takes.
@@ -133,6 +156,11 @@ track_report examine_track(const found_track& track, const track_place& place, c
               ((!writes_sidecar(chosen) || has_sidecar(lyric_folder, stem, chosen.kind)) &&
                (!writes_tags(chosen) || read.holds_lyrics)))) {
     report.outcome = track_outcome::done_before;
+  } else if (const std::optional<std::string> planted =
+                 writes_sidecar(chosen) ? planted_lyric_name(lyric_folder, stem, place.lyric_stem, chosen.kind)
+                                        : std::nullopt) {
+    report.outcome = track_outcome::failed;
+    report.reason = *planted;
   } else if (writes_sidecar(chosen) &&
              stem.size() + std::strlen(kKaraokeExtension) > longest_name(lyric_folder >= 0 ? lyric_folder : place.folder)) {
     report.outcome = track_outcome::failed;

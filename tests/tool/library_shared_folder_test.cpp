@@ -1,0 +1,197 @@
+// `melodara library` over a music folder that another user can write to, run by someone who
+// may write everywhere: what that user plants beside the tracks (links out of the folder, a
+// FIFO, a link at the record's name, copies named as ours) leads no write out of the
+// folder and no run astray, and tags and lyrics that the user set stay.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "external_program.h"
+#include "library_test_library.h"
+#include "scratch_directory.h"
+#include "tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+tool_run run_library(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"library"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_tool(words);
+}
+
+// The LYRICS field of a FLAC as mutagen reads it, or sets it to `lyric`.
+std::string flac_lyrics(const std::string& path, const std::string& lyric = "") {
+  const std::string script = lyric.empty()
+                                 ? "import mutagen,sys; print(mutagen.File(sys.argv[1]).get('LYRICS', [''])[0], end='')"
+                                 : "import mutagen,sys; f=mutagen.File(sys.argv[1]); f['LYRICS']=[sys.argv[2]]; f.save()";
+  return run_program({"/usr/bin/python3", "-c", script, path, lyric}).out;
+}
+
+// The library's track `track` put at `name` in `folder`.
+void copy_track(const std::string& track, const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(fs::path(MELODARA_DEMO_LIBRARY) / track, path);
+}
+
+}  // namespace
+
+// Links planted beside the tracks and at the record's name, to a folder of someone else's
+// and to a file not there yet, with and without --force: nothing outside the music folder
+// is written, created or read as a track, and each planted name is reported.
+TEST(library_shared_folder, PlantedLinksLeadNoWriteOutOfTheFolder) {
+  const scratch_directory scratch;
+  const std::string music = scratch.file("music");
+  demo::copy_library(music);
+  fs::create_directories(scratch.file("victim"));
+  scratch_directory::write(scratch.file("victim/.bashrc"), "# start-up\n");
+  copy_track(demo::kRezavyKlic, scratch.file("home/Other/private.mp3"));
+  const std::string zar_txt = music + "/Červený Řetěz/Rezavý klíč/03 Žár.txt";
+  const std::string pod_lipou_lrc = music + "/Milena Řezníčková/Řeka v nás/01 Pod lípou.lrc";
+  fs::create_symlink("../../../victim/created-by-melodara", zar_txt);
+  fs::create_symlink("../../../victim/.bashrc", pod_lipou_lrc);
+  fs::create_symlink("../victim/.bashrc", music + "/.melodara-not-found.tsv");
+  fs::create_directory_symlink("../..", music + "/Ondřej Žlutý/up");
+  const std::set<std::string> outside_before = demo::files_below(scratch.path());
+
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--force"}, {"--force", "--embed"}}) {
+    std::vector<std::string> arguments{music};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const tool_run run = run_library(arguments);
+    EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+    EXPECT_NE(run.out.find("  " + music + "/.melodara-not-found.tsv: it is a symbolic link; left alone\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  " + music + "/Červený Řetěz/Rezavý klíč/03 Žár.m4a: its lyric file " + zar_txt +
+                           " is a symbolic link; left alone\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  " + music + "/Milena Řezníčková/Řeka v nás/01 Pod lípou.flac: its lyric file " +
+                           pod_lipou_lrc + " is a symbolic link; left alone\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  " + music + "/Ondřej Žlutý/up: a link to a folder outside the music folder\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(scratch_directory::read(scratch.file("victim/.bashrc")), "# start-up\n");
+    EXPECT_FALSE(fs::exists(scratch.file("victim/created-by-melodara")));
+    std::set<std::string> outside = demo::files_below(scratch.path());
+    for (auto it = outside.begin(); it != outside.end();) it = it->rfind("music/", 0) == 0 ? outside.erase(it) : ++it;
+    std::set<std::string> expected_outside;
+    for (const std::string& file : outside_before) {
+      if (file.rfind("music/", 0) != 0) expected_outside.insert(file);
+    }
+    EXPECT_EQ(outside, expected_outside);
+    EXPECT_TRUE(fs::is_symlink(zar_txt));
+    EXPECT_TRUE(fs::is_symlink(pod_lipou_lrc));
+  }
+}
+
+// FIFOs named as tracks and as the record: counted with their reason, never opened, so the
+// walk neither hangs nor reads forever.
+TEST(library_shared_folder, FifosAreCountedNeverOpened) {
+  const scratch_directory music;
+  copy_track(demo::kUnknown, music.file("a/01 Cokoli.mp3"));
+  ASSERT_EQ(::mkfifo(music.file("a/02 fifo.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(music.file(".melodara-not-found.tsv").c_str(), 0600), 0);
+  const tool_run run = run_library({music.path()});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run);
+  EXPECT_EQ(run.out,
+            "found:       0 (0 karaoke, 0 text)\n"
+            "not found:   1\n"
+            "skipped:     1 (0 done before, 0 no tags, 1 not a regular file)\n"
+            "  " + music.file("a/02 fifo.mp3") + ": not a regular file\n"
+            "failed:      1\n"
+            "  " + music.file(".melodara-not-found.tsv") + ": it is not a regular file; left alone\n");
+}
+
+// A lyric that the user put in the tags stays without --force, whatever file is beside the
+// track; --force replaces it.
+TEST(library_shared_folder, UsersOwnLyricInTheTagsStaysWithoutForce) {
+  const scratch_directory music;
+  const std::string track = music.file(demo::kPodLipou);
+  copy_track(demo::kPodLipou, track);
+  flac_lyrics(track, "Vlastní text,\nco tu byl.");
+  const tool_run embed = run_library({music.path(), "--embed"});
+  EXPECT_EQ(embed.exit_code, 0) << how_it_ended(embed) << embed.err;
+  EXPECT_EQ(flac_lyrics(track), "Vlastní text,\nco tu byl.");
+  EXPECT_TRUE(fs::exists(music.file(demo::found_lyrics().at(demo::kPodLipou).sidecar)));
+
+  const tool_run forced = run_library({music.path(), "--embed-only", "--force"});
+  EXPECT_EQ(forced.exit_code, 0) << how_it_ended(forced);
+  EXPECT_EQ(flac_lyrics(track), scratch_directory::read(music.file(demo::found_lyrics().at(demo::kPodLipou).sidecar)));
+}
+
+// "a.flac" and "a.mp3", two songs, would share "a.lrc": neither is written from the
+// other's result, and both are reported.
+TEST(library_shared_folder, TracksThatWouldShareALyricFileAreReported) {
+  const scratch_directory music;
+  copy_track(demo::kPodLipou, music.file("a.flac"));
+  copy_track(demo::kRezavyKlic, music.file("a.mp3"));
+  const tool_run run = run_library({music.path()});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run);
+  EXPECT_EQ(run.out,
+            "found:       0 (0 karaoke, 0 text)\n"
+            "not found:   0\n"
+            "skipped:     2 (0 done before, 0 no tags, 2 shares a lyric file)\n"
+            "  " + music.file("a.flac") + ": shares a lyric file with " + music.file("a.mp3") + "\n"
+            "  " + music.file("a.mp3") + ": shares a lyric file with " + music.file("a.flac") + "\n"
+            "failed:      0\n");
+  EXPECT_EQ(music.entries(), (std::set<std::string>{"a.flac", "a.mp3"}));
+}
+
+// Several music folders with --out: each its own folder there and its own record, so that
+// one folder's lyric never makes another's track "done"; two of one name are refused.
+TEST(library_shared_folder, SeveralFoldersWithOutEachGetTheirOwn) {
+  const scratch_directory scratch;
+  copy_track(demo::kPodLipou, scratch.file("A/x.flac"));
+  copy_track(demo::kUnknown, scratch.file("B/y.mp3"));
+  copy_track(demo::kRezavyKlic, scratch.file("B/x.mp3"));
+  const tool_run run = run_library({scratch.file("A"), scratch.file("B"), "--out", scratch.file("O")});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(demo::files_below(scratch.file("O")),
+            (std::set<std::string>{"A/x.lrc", "B/x.lrc", "B/.melodara-not-found.tsv"}));
+  EXPECT_EQ(scratch_directory::read(scratch.file("O/B/.melodara-not-found.tsv")).rfind("y.mp3\t", 0), 0u);
+  copy_track(demo::kPodLipou, scratch.file("other/A/y.flac"));
+  const tool_run same_name = run_library({scratch.file("A"), scratch.file("other/A"), "--out", scratch.file("O")});
+  EXPECT_EQ(same_name.exit_code, 2) << how_it_ended(same_name);
+  EXPECT_EQ(same_name.err, "melodara: library: " + scratch.file("A") + " and " + scratch.file("other/A") +
+                               " would share " + scratch.file("O") + "/A; give each its own --out (see melodara --help)\n");
+}
+
+// A second run over a folder that a run works in is refused; a copy that an interrupted
+// run left is never a track, and the next run that holds the folder removes it.
+TEST(library_shared_folder, OneRunAtATimeAndLeftoversRemoved) {
+  const scratch_directory music;
+  copy_track(demo::kPodLipou, music.file(demo::kPodLipou));
+  const std::string leftover = music.file("Milena Řezníčková/Řeka v nás/.01 Pod lípou.melodara-Ab12Cd.flac");
+  fs::copy_file(music.file(demo::kPodLipou), leftover);
+  {
+    const int held = ::open(music.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const tool_run second = run_library({music.path()});
+    ::close(held);
+    EXPECT_EQ(second.exit_code, 3) << how_it_ended(second);
+    EXPECT_EQ(second.err, "melodara: another melodara library run is working in " + music.path() + "\n");
+  }
+  const tool_run dry = run_library({music.path(), "--dry-run"});
+  EXPECT_NE(dry.out.find("  " + leftover + ": a copy left by an interrupted run\n"), std::string::npos) << dry.out;
+  EXPECT_TRUE(fs::exists(leftover));
+  const tool_run run = run_library({music.path()});
+  EXPECT_EQ(run.out,
+            "found:       1 (1 karaoke, 0 text)\n"
+            "not found:   0\n"
+            "skipped:     1 (0 done before, 0 no tags, 1 a copy left by an interrupted run)\n"
+            "  " + leftover + ": a copy left by an interrupted run; removed\n"
+            "failed:      0\n");
+  EXPECT_FALSE(fs::exists(leftover));
+}
