@@ -1,5 +1,7 @@
 #include "tools/library_report.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "tools/json_report.h"
@@ -35,6 +37,38 @@ std::string skip_kind(const std::string& reason) {
     if (reason.rfind(words, 0) == 0) return words;
   }
   return reason;
+}
+
+bool is_utf8(const std::string& text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t left = bytes.size() - at;
+    std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
+    if (left > 1) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
+    if (left > 2) group |= static_cast<unsigned char>(bytes[at + 2]);
+    for (int digit = 0; digit < 4; ++digit) {
+      out += digit <= static_cast<int>(std::min<std::size_t>(left, 3)) ? kDigits[(group >> (18 - 6 * digit)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+// A path as JSON: its text, and, where it is not UTF-8 (a name JSON cannot carry as it
+// is, shown with U+FFFD in "path"), its bytes in base64 as "path_base64", which map back
+// to the file.
+void add_path(json& line, const std::string& path) {
+  line["path"] = path;
+  if (!is_utf8(path)) line["path_base64"] = base64(path);
 }
 
 }  // namespace
@@ -116,12 +150,12 @@ std::string summary_text(const library_summary& summary, bool dry_run) {
 
 std::string track_json_line(const track_report& report) {
   const track_outcome outcome = report.outcome.value_or(track_outcome::failed);
-  json line = {{"path", report.path},
-               {"artist", report.tags.artist},
+  json line = {{"artist", report.tags.artist},
                {"title", report.tags.title},
                {"album", report.tags.album},
                {"outcome", json_words(outcome)},
                {"files", report.files}};
+  add_path(line, report.path);
   if (outcome == track_outcome::failed || outcome == track_outcome::skipped) line["reason"] = report.reason;
   return json_line(line);
 }
@@ -129,10 +163,16 @@ std::string track_json_line(const track_report& report) {
 std::string summary_json_line(const library_summary& summary, bool stopped) {
   json failures = json::array();
   for (const library_failure& failure : summary.failures) {
-    failures.push_back({{"path", failure.path}, {"reason", failure.reason}});
+    json entry = {{"reason", failure.reason}};
+    add_path(entry, failure.path);
+    failures.push_back(entry);
   }
   json skips = json::array();
-  for (const library_failure& skip : summary.skips) skips.push_back({{"path", skip.path}, {"reason", skip.reason}});
+  for (const library_failure& skip : summary.skips) {
+    json entry = {{"reason", skip.reason}};
+    add_path(entry, skip.path);
+    skips.push_back(entry);
+  }
   json counts = {{"found", summary.karaoke + summary.text},
                  {"karaoke", summary.karaoke},
                  {"text", summary.text},

@@ -195,3 +195,46 @@ TEST(library_shared_folder, OneRunAtATimeAndLeftoversRemoved) {
             "failed:      0\n");
   EXPECT_FALSE(fs::exists(leftover));
 }
+
+// A name that is not UTF-8 cannot stand in JSON as it is: its bytes come along in base64.
+TEST(library_shared_folder, JsonCarriesNamesThatAreNotUtf8) {
+  const scratch_directory music;
+  const std::string name = "Star\xfd klí\xe8.mp3";  // Latin-2, as an old disk wrote it
+  copy_track(demo::kUnknown, music.file(name));
+  const tool_run run = run_library({music.path(), "--json"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run);
+  const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string encoded = lines[0].value("path_base64", "");
+  const program_run decoded = run_program({"/usr/bin/python3", "-c",
+                                           "import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.argv[1]))",
+                                           encoded});
+  EXPECT_EQ(decoded.out, music.file(name));
+  EXPECT_EQ(lines[0]["outcome"], "not_found");
+}
+
+// Tags too long to name a song (a 100 KB artist) fail their own track before any request,
+// and do not stop the walk as a site that is down would.
+TEST(library_shared_folder, TagsTooLongFailTheirTrackAlone) {
+  const scratch_directory music;
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3"}) {
+    copy_track(demo::kUnknown, music.file(name));
+    ASSERT_EQ(run_program({"/usr/bin/python3", "-c",
+                           "import sys; from mutagen.id3 import ID3, TPE1; t=ID3(sys.argv[1]); "
+                           "t.add(TPE1(encoding=3, text=['x'*100000])); t.save(v2_version=3)",
+                           music.file(name)})
+                  .exit_code,
+              0);
+  }
+  copy_track(demo::kRezavyKlic, music.file("4.mp3"));
+  const tool_run run = run_library({music.path()});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  const std::string reason = ": its artist or title is longer than 1024 bytes, which names no song; the site is not asked\n";
+  EXPECT_EQ(run.out,
+            "found:       1 (1 karaoke, 0 text)\n"
+            "not found:   0\n"
+            "skipped:     0 (0 done before, 0 no tags)\n"
+            "failed:      3\n"
+            "  " + music.file("1.mp3") + reason + "  " + music.file("2.mp3") + reason + "  " + music.file("3.mp3") +
+                reason);
+}
