@@ -216,3 +216,18 @@ TEST(library_http, MissingLyricPageIsNotNotFound) {
   EXPECT_EQ(json[1]["outcome"], "text");
   EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
 }
+
+// A 414 is the fault of the one track's request, not of the site: it fails that track and
+// the walk goes on.
+TEST(library_http, AddressTooLongFailsItsTrackAlone) {
+  const raw_server refusing("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const scratch_directory music;
+  demo::copy_library(music.path());
+  const tool_run run = run_library({music.path(), "--site", refusing.base(), "--delay", "0", "--no-cache", "--json"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["summary"]["failed"], 6);
+  EXPECT_EQ(lines.back()["summary"]["stopped"], false);
+  EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
+}

@@ -238,3 +238,22 @@ TEST(library_shared_folder, TagsTooLongFailTheirTrackAlone) {
             "  " + music.file("1.mp3") + reason + "  " + music.file("2.mp3") + reason + "  " + music.file("3.mp3") +
                 reason);
 }
+
+// A name of 255 bytes whose lyric file's name would be 256: said before any request, every
+// run, instead of asking the site and failing to write.
+TEST(library_shared_folder, LyricFileNameTooLongIsSaidBeforeAsking) {
+  const scratch_directory music;
+  const std::string name = std::string(252, 'x') + ".wv";
+  ASSERT_EQ(run_program({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "wavpack",
+                         "-metadata", "artist=Milena Řezníčková", "-metadata", "title=Pod lípou", music.file(name)})
+                .exit_code,
+            0);
+  const tool_run run = run_library({music.path(), "--site", "http://127.0.0.1:9", "--delay", "0"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out,
+            "found:       0 (0 karaoke, 0 text)\n"
+            "not found:   0\n"
+            "skipped:     0 (0 done before, 0 no tags)\n"
+            "failed:      1\n"
+            "  " + music.file(name) + ": its lyric file's name would be longer than the folder takes; rename the track\n");
+}
