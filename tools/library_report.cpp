@@ -53,9 +53,8 @@ std::string base64(const std::string& bytes) {
   std::string out;
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
     const std::size_t left = bytes.size() - at;
-    std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
-    if (left > 1) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-    if (left > 2) group |= static_cast<unsigned char>(bytes[at + 2]);
+    const auto byte = [&](std::size_t i) { return i < bytes.size() ? std::uint32_t{static_cast<unsigned char>(bytes[i])} : 0u; };
+    const std::uint32_t group = byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2);
     for (int digit = 0; digit < 4; ++digit) {
       out += digit <= static_cast<int>(std::min<std::size_t>(left, 3)) ? kDigits[(group >> (18 - 6 * digit)) & 63] : '=';
     }

@@ -148,10 +148,16 @@ TEST(library_walk, UnreadableFolderIsListed) {
 }
 
 TEST(sidecar_paths, BesideTheTrackOrMirroredUnderAnotherFolder) {
-  const lookup::found_track track{"music/Milena/01 Pod lípou.flac", "music", "Milena/01 Pod lípou.flac"};
+  lookup::found_track track;
+  track.path = "music/Milena/01 Pod lípou.flac";
+  track.folder = "music";
+  track.relative = "Milena/01 Pod lípou.flac";
   EXPECT_EQ(lookup::sidecar_stem(track, std::nullopt), "music/Milena/01 Pod lípou");
   EXPECT_EQ(lookup::sidecar_stem(track, "/tmp/lyrics"), "/tmp/lyrics/Milena/01 Pod lípou");
-  const lookup::found_track dotted{"m/a.b.c.mp3", "m", "a.b.c.mp3"};
+  lookup::found_track dotted;
+  dotted.path = "m/a.b.c.mp3";
+  dotted.folder = "m";
+  dotted.relative = "a.b.c.mp3";
   EXPECT_EQ(lookup::sidecar_stem(dotted, std::nullopt), "m/a.b.c");
   EXPECT_EQ(lookup::sidecar_stem_of("a.b.c.mp3"), "a.b.c");
 }
