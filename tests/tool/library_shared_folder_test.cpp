@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -256,4 +257,58 @@ TEST(library_shared_folder, LyricFileNameTooLongIsSaidBeforeAsking) {
             "skipped:     0 (0 done before, 0 no tags)\n"
             "failed:      1\n"
             "  " + music.file(name) + ": its lyric file's name would be longer than the folder takes; rename the track\n");
+}
+
+namespace {
+
+// Removes what is below the folder open as `folder`, by descriptor: paths too long for the
+// system's calls by path are removed too.
+void remove_below(int folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path("/proc/self/fd") / std::to_string(folder))) {
+    names.push_back(entry.path().filename().string());
+  }
+  for (const std::string& name : names) {
+    const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) {
+      remove_below(sub);
+      ::close(sub);
+      ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    } else {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
+  }
+}
+
+}  // namespace
+
+// A track whose path is longer than PATH_MAX is walked, read and given its lyric like any
+// other: the walk goes by descriptor, not by path.
+TEST(library_shared_folder, PathLongerThanPathMaxIsWalked) {
+  const scratch_directory music;
+  const int top = ::open(music.path().c_str(), O_RDONLY | O_DIRECTORY);
+  int folder = ::dup(top);
+  const std::string step(200, 'd');
+  std::string path = music.path();
+  for (int depth = 0; depth < 24; ++depth) {
+    ASSERT_EQ(::mkdirat(folder, step.c_str(), 0755), 0);
+    const int next = ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    folder = next;
+    path += "/" + step;
+  }
+  ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+  const std::string audio = scratch_directory::read(fs::path(MELODARA_DEMO_LIBRARY) / demo::kRezavyKlic);
+  const int track = ::openat(folder, "01 Rezavý klíč.mp3", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_EQ(::write(track, audio.data(), audio.size()), static_cast<ssize_t>(audio.size()));
+  ::close(track);
+
+  const tool_run run = run_library({music.path(), "--embed"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out.rfind("found:       1 (1 karaoke, 0 text)\n", 0), 0u) << run.out;
+  struct stat status {};
+  EXPECT_EQ(::fstatat(folder, "01 Rezavý klíč.lrc", &status, 0), 0);
+  ::close(folder);
+  remove_below(top);
+  ::close(top);
 }
