@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "host/http_fetcher.h"
@@ -86,6 +87,20 @@ bool fault_of_this_track(const std::string& reason) {
 }
 
 [[noreturn]] void site_failed(const std::string& reason) { throw host::download_error(reason); }
+
+// A failure's reason as this walk should say it: a page by the address it was fetched from
+// (a mirror's, where the lookup layer names the site's), and the time limit as the track's
+// own, which it is in a walk.
+std::string as_said_for_track(std::string reason, const options& chosen) {
+  const std::string fetched_from = web_base_of(chosen);
+  const std::string_view site = kSiteBaseUrl;
+  if (!fetched_from.empty() && reason.rfind(site, 0) == 0) reason = fetched_from + reason.substr(site.size());
+  static constexpr std::string_view kWholeCommand = " allowed for the whole command";
+  if (const std::size_t at = reason.find(kWholeCommand); at != std::string::npos) {
+    reason.replace(at, kWholeCommand.size(), " allowed for each track (--time-limit)");
+  }
+  return reason;
+}
 
 // Searches, chooses and loads; the item holds the lyric, or null when the site has nothing
 // that fits. A search that fails on any page fails the track: what the pages before it gave
@@ -201,12 +216,12 @@ void look_up_track(track_report& report, const found_track& track, const track_p
     report.outcome = karaoke ? track_outcome::karaoke : track_outcome::text;
   } catch (const host::download_error& error) {
     report.outcome = track_outcome::failed;
-    report.reason = error.what();
+    report.reason = as_said_for_track(error.what(), chosen);
     report.download_failed = !fault_of_this_track(report.reason);
   } catch (const unreadable_page_error& error) {
     // A page not laid out as the site's: a site in trouble (a maintenance page), not this track.
     report.outcome = track_outcome::failed;
-    report.reason = pages.unreadable_page(error);
+    report.reason = as_said_for_track(pages.unreadable_page(error), chosen);
     report.download_failed = true;
   } catch (const std::exception& error) {
     report.outcome = track_outcome::failed;

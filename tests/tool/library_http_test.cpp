@@ -185,6 +185,7 @@ TEST(library_http, OutageIsNeverRememberedAsNotFound) {
     EXPECT_EQ(lines[3]["summary"]["not_found"], 0) << what;
     EXPECT_EQ(lines[3]["summary"]["stopped"], true) << what;
     EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv"))) << what;
+    EXPECT_EQ(lines[0]["reason"].get<std::string>().rfind(outage.base() + "/search?q=", 0), 0u) << lines[0];
 
     const tool_run healthy = run_library({music.path()});
     EXPECT_EQ(healthy.exit_code, 0) << what << ": " << how_it_ended(healthy);
@@ -212,7 +213,7 @@ TEST(library_http, MissingLyricPageIsNotNotFound) {
   const std::vector<nlohmann::json> json = demo::json_lines(run.out);
   ASSERT_EQ(json.size(), 3u);
   EXPECT_EQ(json[0]["outcome"], "failed");
-  EXPECT_EQ(json[0]["reason"], "https://www.melodara.com" + address + ": the site has no page at this address (HTTP 404)");
+  EXPECT_EQ(json[0]["reason"], mirror.base() + address + ": the site has no page at this address (HTTP 404)");
   EXPECT_EQ(json[1]["outcome"], "text");
   EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
 }
@@ -230,4 +231,25 @@ TEST(library_http, AddressTooLongFailsItsTrackAlone) {
   EXPECT_EQ(lines.back()["summary"]["failed"], 6);
   EXPECT_EQ(lines.back()["summary"]["stopped"], false);
   EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
+}
+
+// A server that asks to wait on every answer is waited out no longer than the track's time
+// limit, and the reason says whose limit it was.
+TEST(library_http, EndlessRetryAfterIsBoundedByTheTracksTimeLimit) {
+  const raw_server busy("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                        "Connection: close\r\n\r\n");
+  const scratch_directory music;
+  copy_tracks(music.path(), {demo::kZar});
+  const tool_run run = run_library(
+      {music.path(), "--site", busy.base(), "--delay", "0", "--no-cache", "--time-limit", "2", "--json"});
+  EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
+  const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string reason = lines[0]["reason"];
+  EXPECT_EQ(reason.rfind(busy.base() + "/search?q=", 0), 0u) << reason;
+  EXPECT_NE(reason.find(": the server is busy (HTTP 503) and asks to wait 1 s, beyond the 2 s allowed for each "
+                        "track (--time-limit)"),
+            std::string::npos)
+      << reason;
+  EXPECT_LT(run.took.count(), 6000);
 }
