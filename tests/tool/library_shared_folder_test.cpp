@@ -18,6 +18,7 @@
 #include "external_program.h"
 #include "library_test_library.h"
 #include "scratch_directory.h"
+#include "test_audio.h"
 #include "tool_process.h"
 
 namespace {
@@ -311,4 +312,28 @@ TEST(library_shared_folder, PathLongerThanPathMaxIsWalked) {
   ::close(folder);
   remove_below(top);
   ::close(top);
+}
+
+// A link to a track is read wherever it leads, but the tags it leads to are changed only
+// inside the music folder; the link stays a link.
+TEST(library_shared_folder, TagsThroughALinkOnlyInsideTheFolder) {
+  const scratch_directory scratch;
+  const std::string music = scratch.file("music");
+  copy_track(demo::kZabiPolka, music + "/real/01.opus");
+  copy_track(demo::kZabiPolka, scratch.file("outside/02.opus"));
+  const std::string outside_bytes = scratch_directory::read(scratch.file("outside/02.opus"));
+  fs::create_symlink("real/01.opus", music + "/a.opus");
+  fs::create_symlink("../outside/02.opus", music + "/b.opus");
+  const tool_run run = run_library({music, "--embed-only"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  EXPECT_EQ(run.out,
+            "found:       1 (1 karaoke, 0 text)\n"
+            "not found:   0\n"
+            "skipped:     0 (0 done before, 0 no tags)\n"
+            "failed:      1\n"
+            "  " + music + "/b.opus: it is a link to a file outside " + music + "; left alone\n");
+  EXPECT_TRUE(fs::is_symlink(music + "/a.opus"));
+  EXPECT_EQ(probed_tags(music + "/real/01.opus", "lyrics").size(), 1u);
+  EXPECT_EQ(scratch_directory::read(scratch.file("outside/02.opus")), outside_bytes);
+  EXPECT_EQ(scratch_directory::entries_of(music + "/real"), std::set<std::string>{"01.opus"});
 }
