@@ -7,22 +7,22 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/audio_tags.h"
-#include "tools/file_descriptor.h"
+#include "library/audio_tags.h"
+#include "files/file_descriptor.h"
 
-inline lookup::file_descriptor open_folder(const std::string& path) {
-  lookup::file_descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+inline files::file_descriptor open_folder(const std::string& path) {
+  files::file_descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.is_open()) throw std::runtime_error("cannot open the folder " + path);
   return folder;
 }
 
-inline lookup::track_file_tags read_tags_at(const std::string& path) {
-  const lookup::file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+inline library::track_file_tags read_tags_at(const std::string& path) {
+  const files::file_descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.is_open()) throw std::runtime_error("cannot open " + path);
-  return lookup::read_track_tags(file.get());
+  return library::read_track_tags(file.get());
 }
 
 inline void embed_at(const std::string& path, const std::string& lyric) {
   const std::filesystem::path file(path);
-  lookup::embed_lyrics(open_folder(file.parent_path().string()).get(), file.filename().string(), lyric);
+  library::embed_lyrics(open_folder(file.parent_path().string()).get(), file.filename().string(), lyric);
 }
