@@ -114,8 +114,9 @@ void walk(int folder, const std::string& relative, std::vector<std::string>& fol
       state.listing.skipped.push_back({shown, skip_reason::not_regular_file});
       continue;
     }
-    if (S_ISREG(entry.st_mode) && is_own_copy_name(name)) {
-      const bool removed = state.settings.remove_leftovers && ::unlinkat(folder, name.c_str(), 0) == 0;
+    if (is_own_copy_name(name)) {  // never a track, whatever stands there; only our kind of file removed
+      const bool removed =
+          S_ISREG(entry.st_mode) && state.settings.remove_leftovers && ::unlinkat(folder, name.c_str(), 0) == 0;
       state.listing.skipped.push_back({shown, skip_reason::own_copy, removed});
       continue;
     }

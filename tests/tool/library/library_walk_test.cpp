@@ -64,6 +64,7 @@ TEST(library_walk, PlantedEntriesAreSkippedWithTheirReasons) {
   touch(scratch.file("home/Other/private.mp3"));
   touch(music + "/a/.real.melodara-Ab12Cd.mp3");  // a copy that a killed run left
   touch(music + "/a/.real.melodara-notours.mp3");  // looks alike, but is not one of ours
+  fs::create_symlink("real.mp3", music + "/a/.real.melodara-Zz99Yy.mp3");  // our name on a link: not walked, kept
   fs::create_directory_symlink("../..", music + "/a/up");                    // out of the music folder
   fs::create_directory_symlink(scratch.file("home"), music + "/home");       // out, by an absolute path
   fs::create_directory_symlink("../a", music + "/a/again");                  // inside: walked once
@@ -78,12 +79,14 @@ TEST(library_walk, PlantedEntriesAreSkippedWithTheirReasons) {
   using library::skip_reason;
   EXPECT_EQ(skipped, (std::map<std::string, std::pair<skip_reason, bool>>{
                          {music + "/a/.real.melodara-Ab12Cd.mp3", {skip_reason::own_copy, true}},
+                         {music + "/a/.real.melodara-Zz99Yy.mp3", {skip_reason::own_copy, false}},
                          {music + "/a/up", {skip_reason::leads_outside, false}},
                          {music + "/dangling.mp3", {skip_reason::not_regular_file, false}},
                          {music + "/fifo.mp3", {skip_reason::not_regular_file, false}},
                          {music + "/home", {skip_reason::leads_outside, false}},
                      }));
   EXPECT_FALSE(fs::exists(music + "/a/.real.melodara-Ab12Cd.mp3"));
+  EXPECT_TRUE(fs::is_symlink(music + "/a/.real.melodara-Zz99Yy.mp3"));
 }
 
 TEST(library_walk, OwnCopyNames) {
