@@ -64,7 +64,7 @@ std::string base64(const std::string& bytes) {
 
 // A path as JSON: its text, and, where it is not UTF-8 (a name JSON cannot carry as it
 // is, shown with U+FFFD in "path"), its bytes in base64 as "path_base64", which map back
-// to the file.
+// to the file ("files_base64" likewise for the files written).
 void add_path(output::json& line, const std::string& path) {
   line["path"] = path;
   if (!is_utf8(path)) line["path_base64"] = base64(path);
@@ -155,6 +155,11 @@ std::string track_json_line(const track_report& report) {
                {"outcome", json_words(outcome)},
                {"files", report.files}};
   add_path(line, report.path);
+  if (!std::all_of(report.files.begin(), report.files.end(), is_utf8)) {
+    output::json encoded = output::json::array();
+    for (const std::string& file : report.files) encoded.push_back(base64(file));
+    line["files_base64"] = encoded;
+  }
   if (outcome == track_outcome::failed || outcome == track_outcome::skipped) line["reason"] = report.reason;
   return json_line(line);
 }

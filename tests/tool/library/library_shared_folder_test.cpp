@@ -201,18 +201,21 @@ TEST(library_shared_folder, OneRunAtATimeAndLeftoversRemoved) {
 // A name that is not UTF-8 cannot stand in JSON as it is: its bytes come along in base64.
 TEST(library_shared_folder, JsonCarriesNamesThatAreNotUtf8) {
   const scratch_directory music;
-  const std::string name = "Star\xfd klí\xe8.mp3";  // Latin-2, as an old disk wrote it
-  copy_track(demo::kUnknown, music.file(name));
+  const std::string name = "Star\xfd kl\xed\xe8.mp3";  // Latin-2, as an old disk wrote it
+  copy_track(demo::kRezavyKlic, music.file(name));
   const tool_run run = run_library({music.path(), "--json"});
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run);
   const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
-  const std::string encoded = lines[0].value("path_base64", "");
-  const program_run decoded = run_program({"/usr/bin/python3", "-c",
-                                           "import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.argv[1]))",
-                                           encoded});
-  EXPECT_EQ(decoded.out, music.file(name));
-  EXPECT_EQ(lines[0]["outcome"], "not_found");
+  const auto decoded = [](const std::string& encoded) {
+    return run_program({"/usr/bin/python3", "-c",
+                        "import base64,sys; sys.stdout.buffer.write(base64.b64decode(sys.argv[1]))", encoded})
+        .out;
+  };
+  EXPECT_EQ(decoded(lines[0].value("path_base64", "")), music.file(name));
+  ASSERT_EQ(lines[0]["files_base64"].size(), 1u) << lines[0];
+  EXPECT_EQ(decoded(lines[0]["files_base64"][0]), music.file("Star\xfd kl\xed\xe8.lrc"));
+  EXPECT_EQ(lines[0]["outcome"], "karaoke");
 }
 
 // Tags too long to name a song (a 100 KB artist) fail their own track before any request,
