@@ -9,9 +9,12 @@ build=$2
 source=$3
 scratch=$(mktemp -d)
 server=""
+unmount=""
 cleanup() {
   if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
-  rm -rf "$scratch"
+  local mount_point
+  for mount_point in $unmount; do umount "$mount_point"; done
+  rm -rf --one-file-system "$scratch"
 }
 trap cleanup EXIT
 # Nothing of the caller's cache is read or written.
@@ -159,6 +162,40 @@ service_unit() {
   read -ra words <<<"$command_line"
   [ "${words[0]}" = "$prefix/bin/melodara" ] && [ "${words[1]}" = serve ] || fail "ExecStart: $command_line"
   serve_and_ask "${words[0]}" "${words[@]:2}"
+}
+
+# The unit for real: the package installed with dpkg in a container that boots systemd (an overlay
+# of this machine's root, its changes in memory, no network but its own loopback), and the
+# service started, asked, restarted and stopped there (container_check.sh). Skipped (77) where
+# containers cannot be made: not root, or no systemd-nspawn.
+service_in_container() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v systemd-nspawn >/dev/null; then
+    echo "skipped: systemd-nspawn needs root and the systemd-container package"
+    exit 77
+  fi
+  mkdir -p "$scratch/check" "$scratch/layer" "$scratch/root"
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" ||
+    { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
+  cp "$scratch"/out/melodara_*.deb "$scratch/check/melodara.deb"
+  cp "$source/tests/install/container_check.sh" "$source/tests/install/site_mirror.py" "$scratch/check/"
+
+  mount -t tmpfs tmpfs "$scratch/layer"
+  unmount="$scratch/layer"
+  mkdir "$scratch/layer/upper" "$scratch/layer/work"
+  mount -t overlay overlay -o "lowerdir=/,upperdir=$scratch/layer/upper,workdir=$scratch/layer/work" "$scratch/root"
+  unmount="$scratch/root $unmount"
+  printf '%s\n' "[Unit]" "Description=The package's service, driven as an administrator would" "After=basic.target" \
+    "[Service]" "Type=oneshot" "ExecStart=/mnt/check/container_check.sh" \
+    >"$scratch/root/etc/systemd/system/melodara-check.service"
+  printf '%s\n' "[Unit]" "Description=Boot for the check of melodara.service" \
+    "Requires=basic.target melodara-check.service" "After=basic.target" "AllowIsolate=yes" \
+    >"$scratch/root/etc/systemd/system/melodara-check.target"
+  timeout 600 systemd-nspawn --quiet --directory="$scratch/root" --register=no --keep-unit --private-network \
+    --bind="$scratch/check:/mnt/check" --boot systemd.unit=melodara-check.target >"$scratch/boot.log" 2>&1 ||
+    { tail -30 "$scratch/boot.log"; fail "the container did not boot and power off"; }
+  cat "$scratch/check/results" || { cat "$scratch/check/log"; fail "no results from the container"; }
+  grep -q '^FAIL' "$scratch/check/results" && { cat "$scratch/check/log"; fail "in the container"; }
+  grep -qx done "$scratch/check/results" || { cat "$scratch/check/log"; fail "the check in the container did not finish"; }
 }
 
 # The options that `melodara [COMMAND] --help` lists, one a line.
