@@ -2,8 +2,7 @@
 # beside the package as its second artifact. Its absence is no error: the Debian package does
 # not need the Windows build.
 set(component "${CPACK_MELODARA_WINDOWS_COMPONENT}")
-list(GET CPACK_PACKAGE_FILES 0 package)
-get_filename_component(directory "${package}" DIRECTORY)
+set(directory "${CPACK_PACKAGE_DIRECTORY}")
 if(EXISTS "${component}")
   get_filename_component(name "${component}" NAME)
   file(COPY_FILE "${component}" "${directory}/${name}")

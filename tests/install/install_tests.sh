@@ -102,6 +102,9 @@ debian_package() {
     { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
   local package
   package=$(ls "$scratch"/out/melodara_*_*.deb)
+  # The Windows component beside it where the MinGW build made one, else a word why not.
+  grep -q "No Windows component beside the package" "$scratch/cpack.log" ||
+    [ -f "$scratch/out/foo_lyricsource_melodara.fb2k-component" ] || fail "no Windows component beside the package"
   echo "$package:"
   dpkg-deb -c "$package" | tee "$scratch/files.txt"
   local expected
