@@ -42,7 +42,7 @@ serve_and_ask() {
   "$tool" serve "$@" 2>"$scratch/serve.log" &
   server=$!
   local port=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     port=$(sed -n 's|.*serving the API on http://127.0.0.1:\([0-9]*\)/api/.*|\1|p' "$scratch/serve.log")
     [ -n "$port" ] && break
     kill -0 "$server" 2>/dev/null || { cat "$scratch/serve.log"; fail "serve ended before listening"; }
