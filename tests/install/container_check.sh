@@ -43,7 +43,8 @@ check "the cache outlives a restart (/api/get-cached)" test "$(answers "get-cach
 
 check "systemctl stop" systemctl stop melodara.service
 check "SIGTERM ended it with 0" test "$(systemctl show -p Result --value melodara.service)" = success
-check "its last line: stopped" sh -c "journalctl -u melodara.service --no-pager | tail -3 | grep -q 'melodara: stopped'"
+# The server's own last line (systemd's lines about the stop may come before or after it).
+check "its last line: stopped" sh -c "journalctl -u melodara.service --no-pager | grep ' melodara\\[' | tail -1 | grep -q 'melodara: stopped'"
 systemd-analyze security melodara.service | tail -1 | sed 's/^/exposure: /' >>"$results"
 check "dpkg removes it" dpkg -P melodara
 echo done >>"$results"
