@@ -257,8 +257,9 @@ def compare(block, outputs, readme, background=False):
             if tag == "equal":
                 diff += ["  " + shown(line) for line in command.expected[a_start:a_end]]
                 continue
-            diff += ["- " + shown(line) for line in command.expected[a_start:a_end]]
-            diff += ["+ " + shown(line) for line in actual[b_start:b_end]]
+            # ndiff marks where the lines of a changed run differ (its "? " lines).
+            diff += [line.rstrip("\n") for line in difflib.ndiff([shown(line) for line in command.expected[a_start:a_end]],
+                                                                [shown(line) for line in actual[b_start:b_end]])]
         failures.append(report(readme, block, command, diff))
     return failures
 
