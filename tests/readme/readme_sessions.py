@@ -127,10 +127,13 @@ def normalised(line):
 def project_files(project):
     """The project's tracked files (a reader's own outputs in the clone are not copied);
     every file but build output where the folder is no git checkout."""
-    listed = subprocess.run(["git", "-C", project, "ls-files", "-z"], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
-    if listed.returncode == 0 and listed.stdout:
-        return [name for name in listed.stdout.decode().split("\0") if name]
+    try:
+        listed = subprocess.run(["git", "-C", project, "ls-files", "-z"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        if listed.returncode == 0 and listed.stdout:
+            return [name for name in listed.stdout.decode().split("\0") if name]
+    except OSError:
+        pass  # no git
     files = []
     for folder, folders, names in os.walk(project):
         folders[:] = [f for f in folders if f not in (".git", "node_modules") and not f.startswith("build")]
