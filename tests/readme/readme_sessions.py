@@ -184,7 +184,7 @@ class Shell:
         script = []
         for number, command in enumerate(block.commands):
             # The separator must not change $?, which a command may print (echo $?).
-            script.append(f"{{ status=$?; printf '{COMMAND_SEPARATOR}{number}{COMMAND_SEPARATOR}'; (exit $status); }}")
+            script.append(f"{{ readme_check_status=$?; printf '{COMMAND_SEPARATOR}{number}{COMMAND_SEPARATOR}'; (exit $readme_check_status); }}")
             script.append(command.text)
         self.process = subprocess.Popen(
             ["bash", "--noprofile", "--norc", "-c", "\n".join(script)], cwd=clone, env=environment,
@@ -220,7 +220,7 @@ class Shell:
             return False
 
     def outputs(self):
-        """Each command's output as lines; a last line without its line end gets one."""
+        """Each command's output so far, as the lines a terminal shows."""
         text = self.output.decode("utf-8", errors="backslashreplace")
         parts = re.split(f"{COMMAND_SEPARATOR}\\d+{COMMAND_SEPARATOR}", text)[1:]
         return [terminal_lines(part) for part in parts]
