@@ -1,0 +1,148 @@
+#include "serve/api_records.h"
+
+#include <cmath>
+
+#include "serve/api_error.h"
+
+namespace serve {
+namespace {
+
+constexpr std::string_view kCreditsSeparator = "\r\n---\r\n";
+
+bool same_song(const host::result_item& text, const host::result_item& karaoke) {
+  return text.synced != 1 && karaoke.synced == 1 && text.artist == karaoke.artist && text.album == karaoke.album &&
+         text.title == karaoke.title;
+}
+
+bool has_visible_character(std::string_view text) {
+  return text.find_first_not_of(" \t\n") != std::string_view::npos;
+}
+
+bool has_timed_line(std::string_view text) {
+  if (!text.empty() && text.front() == '[') return true;
+  return text.find("\n[") != std::string_view::npos;
+}
+
+// FNV-1a, 64 bits: a fixed, documented hash, so that ids do not depend on the library.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
+  if (!text) return nullptr;
+  return *text;
+}
+
+// A whole number of seconds as an integer ("233"), anything else as it was given ("233.5").
+nlohmann::ordered_json duration_json(double seconds) {
+  double whole = 0;
+  if (std::modf(seconds, &whole) == 0.0) return static_cast<std::int64_t>(whole);
+  return seconds;
+}
+
+}  // namespace
+
+record_sources sources_of(const host::result_item* text, const host::result_item* karaoke) {
+  const host::result_item& named = text != nullptr ? *text : *karaoke;
+  record_sources sources;
+  if (text != nullptr) sources.text_address = text->second_source;
+  if (karaoke != nullptr) sources.karaoke_address = karaoke->second_source;
+  sources.artist = named.artist;
+  sources.album = named.album;
+  sources.title = named.title;
+  return sources;
+}
+
+std::vector<record_sources> records_in(const host::result_list& results, const lookup::track_tags& track) {
+  std::vector<record_sources> records;
+  const auto& items = results.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const host::result_item& item = *items[i];
+    const bool paired = i + 1 < items.size() && same_song(item, *items[i + 1]);
+    // A search for an empty title asks for every song; a song needs a title to be one.
+    const bool named = track.title.empty() ? !item.title.empty() : lookup::names_the_track(item, track);
+    if (named) {
+      if (item.synced == 1) {
+        records.push_back(sources_of(nullptr, &item));
+      } else {
+        records.push_back(sources_of(&item, paired ? items[i + 1].get() : nullptr));
+      }
+    }
+    if (paired) ++i;
+  }
+  return records;
+}
+
+std::uint64_t record_id(const record_sources& sources) {
+  constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
+  std::uint64_t hash = fnv1a(sources.text_address, kOffsetBasis);
+  hash = fnv1a(std::string_view("\0", 1), hash);
+  hash = fnv1a(sources.karaoke_address, hash);
+  constexpr std::uint64_t kBelow2To53 = (std::uint64_t{1} << 53) - 1;
+  const std::uint64_t id = (hash ^ (hash >> 53)) & kBelow2To53;
+  return id == 0 ? 1 : id;
+}
+
+std::string lyric_body(std::string_view lyric_text) {
+  // The last separator: the component appends it after the whole body, so one that a lyric
+  // itself holds comes before it.
+  const std::size_t credits = lyric_text.rfind(kCreditsSeparator);
+  const std::string_view body = credits == std::string_view::npos ? lyric_text : lyric_text.substr(0, credits);
+  std::string lines;
+  lines.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\r') {
+      lines += body[i];
+    } else {
+      lines += '\n';
+      if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
+    }
+  }
+  return lines;
+}
+
+std::optional<std::string> plain_lyrics(const std::optional<std::string>& lyric_text) {
+  if (!lyric_text) return std::nullopt;
+  std::string body = lyric_body(*lyric_text);
+  if (!has_visible_character(body)) return std::nullopt;
+  return body;
+}
+
+std::optional<std::string> synced_lyrics(const std::optional<std::string>& lyric_text) {
+  if (!lyric_text) return std::nullopt;
+  std::string body = lyric_body(*lyric_text);
+  if (!has_timed_line(body)) return std::nullopt;
+  return body;
+}
+
+nlohmann::ordered_json record_json(const lyrics_record& record) {
+  nlohmann::ordered_json object;
+  object["id"] = record_id(record.sources);
+  object["name"] = record.sources.title;
+  object["trackName"] = record.sources.title;
+  object["artistName"] = record.sources.artist;
+  object["albumName"] = record.sources.album;
+  object["duration"] = duration_json(record.duration);
+  object["instrumental"] = false;
+  object["plainLyrics"] = optional_text(record.plain);
+  object["syncedLyrics"] = optional_text(record.synced);
+  return object;
+}
+
+std::string json_text_of(const nlohmann::ordered_json& document) {
+  return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string error_body(int code, std::string_view name, std::string_view message) {
+  nlohmann::ordered_json object;
+  object["code"] = code;
+  object["name"] = name;
+  object["message"] = message;
+  return json_text_of(object);
+}
+
+}  // namespace serve
