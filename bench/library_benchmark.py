@@ -21,6 +21,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -86,6 +87,34 @@ def timed_walk(tool, folder, extra):
     return took, summary
 
 
+def disk_of(folder):
+    """The file system and device that hold folder, as df names them."""
+    shown = subprocess.run(["df", "--output=fstype,source", folder], stdout=subprocess.PIPE, text=True)
+    rows = shown.stdout.split("\n")
+    return " ".join(rows[1].split()) if shown.returncode == 0 and len(rows) > 1 else "an unknown file system"
+
+
+def measure(tool, tracks):
+    with tempfile.TemporaryDirectory(prefix="melodara-library-bench-") as scratch:
+        music = os.path.join(scratch, "music")
+        make_library(music, make_templates(scratch), site_titles(tool), tracks)
+        embedded = os.path.join(scratch, "embedded")
+        shutil.copytree(music, embedded)
+
+        # A first walk's pace is the disk's: every file written is flushed before it takes its place.
+        print(f"{tracks} tracks, bundled folder site, no pause between requests, "
+              f"in {scratch} on {disk_of(scratch)}")
+        print(f"{'walk':<40} {'seconds':>8} {'tracks/s':>9}  outcome")
+        for name, folder, extra in [("lyric files beside the tracks", music, []),
+                                    ("again, all done", music, []),
+                                    ("into the tags (--embed-only)", embedded, ["--embed-only"]),
+                                    ("again, all done", embedded, ["--embed-only"])]:
+            took, summary = timed_walk(tool, folder, extra)
+            outcome = (f"{summary['karaoke']} karaoke, {summary['text']} text, {summary['not_found']} not found, "
+                       f"{summary['done_before']} done before, {summary['failed']} failed")
+            print(f"{name:<40} {took:>8.2f} {tracks / took:>9.0f}  {outcome}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tracks", type=int, default=1000)
@@ -93,23 +122,14 @@ def main():
     arguments = parser.parse_args()
     if shutil.which("ffmpeg") is None:
         sys.exit("library_benchmark: needs ffmpeg (Debian: ffmpeg)")
+    if not os.access(arguments.tool, os.X_OK):
+        sys.exit(f"library_benchmark: no {arguments.tool}: build it first: "
+                 "cmake --preset default && cmake --build --preset default -j2 --target melodara")
 
-    with tempfile.TemporaryDirectory(prefix="melodara-library-bench-") as scratch:
-        music = os.path.join(scratch, "music")
-        make_library(music, make_templates(scratch), site_titles(arguments.tool), arguments.tracks)
-        embedded = os.path.join(scratch, "embedded")
-        shutil.copytree(music, embedded)
-
-        print(f"{arguments.tracks} tracks, bundled folder site, no pause between requests")
-        print(f"{'walk':<40} {'seconds':>8} {'tracks/s':>9}  outcome")
-        for name, folder, extra in [("lyric files beside the tracks", music, []),
-                                    ("again, all done", music, []),
-                                    ("into the tags (--embed-only)", embedded, ["--embed-only"]),
-                                    ("again, all done", embedded, ["--embed-only"])]:
-            took, summary = timed_walk(arguments.tool, folder, extra)
-            outcome = (f"{summary['karaoke']} karaoke, {summary['text']} text, {summary['not_found']} not found, "
-                       f"{summary['done_before']} done before, {summary['failed']} failed")
-            print(f"{name:<40} {took:>8.2f} {arguments.tracks / took:>9.0f}  {outcome}")
+    try:
+        measure(arguments.tool, arguments.tracks)
+    except subprocess.CalledProcessError as error:
+        sys.exit(f"library_benchmark: {shlex.join(error.cmd)} failed (exit {error.returncode})")
 
 
 if __name__ == "__main__":

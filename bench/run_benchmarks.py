@@ -120,9 +120,15 @@ def main():
     parser.add_argument("--check", action="store_true", help="exit 1 when a goal is missed")
     arguments = parser.parse_args()
 
+    if not os.access(arguments.binary, os.X_OK):
+        sys.exit(f"run_benchmarks: no {arguments.binary}: build it first: "
+                 "cmake --preset default && cmake --build --preset default -j2 --target melodara_benchmarks")
     min_time = 0.001 if arguments.smoke else arguments.min_time
     repetitions = 1 if arguments.smoke else arguments.repetitions
-    context, results = run(arguments.binary, min_time, repetitions, arguments.filter)
+    try:
+        context, results = run(arguments.binary, min_time, repetitions, arguments.filter)
+    except subprocess.CalledProcessError as error:
+        sys.exit(f"run_benchmarks: {os.path.relpath(arguments.binary)} failed (exit {error.returncode})")
     print(f"{context.get('host_name', '?')}: {context.get('num_cpus', '?')} CPUs at "
           f"{context.get('mhz_per_cpu', '?')} MHz, load {context.get('load_avg', '?')}, {context.get('date', '')}")
     cases = print_table(results)

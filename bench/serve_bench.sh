@@ -58,7 +58,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 target='/api/get?artist_name=Milena%20%C5%98ezn%C3%AD%C4%8Dkov%C3%A1&track_name=Pod%20l%C3%ADpou&album_name=%C5%98eka%20v%20n%C3%A1s&duration=233'
 
 mirror_port="$(free_port)"
-bench/site_mirror.py "$mirror_port" &
+bench/site_mirror.py --quiet "$mirror_port" &
 mirror_pid=$!
 for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$mirror_port/" && break; sleep 0.05; done
 serve_port="$(free_port)"

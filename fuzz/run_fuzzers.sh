@@ -23,6 +23,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -gt 0 ] || targets=(search load text request)
 
+command -v clang++-14 >/dev/null || { echo "run_fuzzers: needs clang 14 and its libFuzzer: run cmake/install_packages first" >&2; exit 1; }
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}" fuzz_seeds >/dev/null
 

@@ -149,12 +149,14 @@ std::string summary_text(const library_summary& summary, bool dry_run) {
 
 std::string track_json_line(const track_report& report) {
   const track_outcome outcome = report.outcome.value_or(track_outcome::failed);
-  output::json line = {{"artist", report.tags.artist},
+  // The path first, as a person reading the lines (or the README's session) looks for it.
+  output::json line = output::json::object();
+  add_path(line, report.path);
+  line.update({{"artist", report.tags.artist},
                {"title", report.tags.title},
                {"album", report.tags.album},
                {"outcome", json_words(outcome)},
-               {"files", report.files}};
-  add_path(line, report.path);
+               {"files", report.files}});
   if (!std::all_of(report.files.begin(), report.files.end(), is_utf8)) {
     output::json encoded = output::json::array();
     for (const std::string& file : report.files) encoded.push_back(base64(file));
