@@ -10,6 +10,9 @@ time), and a conditional request that still matches (`If-None-Match`, else
 `If-Modified-Since`) is answered `304 Not Modified` without a body, as a web server answers
 a client that keeps pages: what `melodara`'s page cache does with pages older than
 `--cache-days`. Pages are read on each request, so an edited page gets a new validator.
+A search that the index does not list is answered, as the site itself answers a name it does
+not know, with the index's search page that lists no artist (where the index has one); any
+other address that it does not list, 404.
 A line per request on stderr, `METHOD PATH STATUS`, written before the answer: a client that
 asks one page at a time sees its requests in order.
 """
@@ -32,6 +35,19 @@ def read_index(site):
                 address, file = line.split("\t", 1)
                 pages[address.strip()] = os.path.join(site, file.strip())
     return pages
+
+
+# The bundled site's search for a name it does not know: a search page without an artist list.
+NOTHING_FOUND = "/search?q=Ond%C5%99ej+%C5%BDlut%C3%BD"
+
+
+def page_of(pages, path):
+    """The file that answers `path`: its own page, or for an unlisted search the search page
+    that lists no artist; None for any other address."""
+    file = pages.get(path)
+    if file is None and path.startswith("/search?q="):
+        file = pages.get(NOTHING_FOUND)
+    return file
 
 
 def entity_tags(header):
@@ -61,7 +77,7 @@ def make_handler(pages, log):
         protocol_version = "HTTP/1.1"
 
         def answer(self, with_body):
-            file = pages.get(self.path)
+            file = page_of(pages, self.path)
             if file is None:
                 self.log_request_line(404)
                 self.send_error(404)

@@ -21,7 +21,7 @@ check "the unit is installed, not enabled" test "$(systemctl is-enabled melodara
 check "nothing started" test "$(systemctl is-active melodara.service)" = inactive
 
 # The site comes from a mirror over HTTP, so that the page cache is used.
-python3 /mnt/check/site_mirror.py /usr/share/melodara/site 9999 &
+python3 /mnt/check/site_mirror.py --quiet 9999 /usr/share/melodara/site &
 mirror=$!
 sed -i 's|^MELODARA_OPTIONS=.*|MELODARA_OPTIONS="--site http://127.0.0.1:9999"|' /etc/default/melodara
 check "systemctl start" systemctl start melodara.service

@@ -180,7 +180,7 @@ service_in_container() {
   cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" ||
     { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
   cp "$scratch"/out/melodara_*.deb "$scratch/check/melodara.deb"
-  cp "$source/tests/install/container_check.sh" "$source/tests/install/site_mirror.py" "$scratch/check/"
+  cp "$source/tests/install/container_check.sh" "$source/bench/site_mirror.py" "$scratch/check/"
 
   mount -t tmpfs tmpfs "$scratch/layer"
   unmount="$scratch/layer"
