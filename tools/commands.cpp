@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/message_text.h"
 #include "panel/source_errors.h"
@@ -25,6 +26,7 @@
 #include "tools/serve_command.h"
 #include "tools/standard_output.h"
 #include "tools/terminal_text.h"
+#include "tools/track_choice.h"
 
 namespace lookup {
 namespace {
@@ -54,17 +56,21 @@ const char* kind_word(wanted_kind kind) { return kind == wanted_kind::karaoke ? 
 // What a search found, and why it stopped early when it did.
 struct search_outcome {
   std::unique_ptr<host::result_list> results = std::make_unique<host::result_list>();
+  std::vector<host::result_item*> listed;  // what is shown for the track (track_choice.h)
   std::optional<std::string> cut_short;
 };
 
-// Runs the search; an error of a page after some results were found keeps them and is said
-// on stderr as a warning. Raises when nothing was found because of an error, or because a
-// server had no search page at all.
+track_tags track_of_options(const options& chosen) { return {chosen.artist, chosen.title, ""}; }
+
+// Runs the search: every song of the artist, of which the results that name the track are
+// listed, best first. An error of a page after some results were found keeps them and is
+// said on stderr as a warning. Raises when nothing was found because of an error, or because
+// a server had no search page at all.
 search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   search_outcome outcome;
   outcome.results->set_item_limit(pages.limits().max_results);
   try {
-    panel.search(chosen.artist, chosen.title, *outcome.results);
+    panel.search(chosen.artist, kEverySong, *outcome.results);
   } catch (const unreadable_page_error& error) {
     outcome.cut_short = pages.unreadable_page(error);
   } catch (const std::exception& error) {
@@ -76,12 +82,13 @@ search_outcome search(lyrics_panel& panel, lookup_host& pages, const options& ch
     if (const std::optional<std::string> missing = pages.missing_site()) throw std::runtime_error(*missing);
   }
   if (outcome.cut_short) say("warning: " + *outcome.cut_short + "; the results found before it are shown");
+  outcome.listed = listed_for_track(*outcome.results, track_of_options(chosen));
   return outcome;
 }
 
 // The command's JSON so far: the track, the results and, when the search stopped early, why.
 json search_report(const options& chosen, const search_outcome& outcome) {
-  json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", results_json(*outcome.results)}};
+  json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", results_json(outcome.listed)}};
   if (outcome.cut_short) report["warning"] = *outcome.cut_short;
   return report;
 }
@@ -105,10 +112,10 @@ int run_search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   const search_outcome outcome = search(panel, pages, chosen);
   if (chosen.json) {
     write_standard_output(json_text(search_report(chosen, outcome)));
-  } else if (!outcome.results->items().empty()) {
-    write_standard_output(results_table(*outcome.results, output_is_terminal()));
+  } else if (!outcome.listed.empty()) {
+    write_standard_output(results_table(outcome.listed, output_is_terminal()));
   }
-  if (outcome.results->items().empty()) {
+  if (outcome.listed.empty()) {
     say("nothing found for " + track_of(chosen));
     return kNothingFound;
   }
@@ -118,13 +125,14 @@ int run_search(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
 // Prints or writes the loaded lyric of `item`; `report` is the command's JSON so far.
 int deliver_lyric(const host::result_item& item, std::optional<std::size_t> number, const options& chosen,
                   json report) {
-  if (chosen.output_file) write_whole_file(*chosen.output_file, lyric_file_content(item));
+  const std::string content = lyric_file_content(item);
+  if (chosen.output_file) write_whole_file(*chosen.output_file, content);
   if (chosen.json) {
     report["lyric"] = lyric_json(item, number);
     if (chosen.output_file) report["file"] = *chosen.output_file;
     write_standard_output(json_text(report));
   } else if (!chosen.output_file) {
-    print_lyric(*item.lyric);
+    print_lyric(content);
   }
   return kFound;
 }
@@ -138,29 +146,48 @@ int report_no_lyric(const options& chosen, json report, const std::string& why) 
 }
 
 // Why `get` has no result of `kind` to load.
-std::string why_none_picked(const host::result_list& results, wanted_kind kind, const options& chosen) {
-  if (results.items().empty()) return "nothing found for " + track_of(chosen);
-  const std::size_t available = count_of_kind(results, kind);
-  if (available == 0) return std::string("no ") + kind_word(kind) + " results for " + track_of(chosen);
+std::string why_none_picked(const std::vector<host::result_item*>& listed, wanted_kind kind,
+                            const options& chosen) {
+  if (listed.empty()) return "nothing found for " + track_of(chosen);
+  if (chosen.pick == 0 && asks_for_every_song(chosen.title)) {
+    return "the title \"" + host::shortened(chosen.title) +
+           "\" names no song but lists every one: --pick N loads the Nth of those that search lists";
+  }
+  const std::size_t available = count_of_kind(listed, kind);
+  if (available == 0 || chosen.pick == 0) {
+    return std::string("no ") + kind_word(kind) + " results for " + track_of(chosen);
+  }
   return "only " + std::to_string(available) + " " + kind_word(kind) + (available == 1 ? " result" : " results") +
          " for " + track_of(chosen) + ", no number " + std::to_string(chosen.pick);
 }
 
 // Loads the lyric of `item`; when there is none, why not, for the message.
 std::optional<std::string> why_not_loaded(lyrics_panel& panel, lookup_host& pages, host::result_item& item) {
-  if (panel.load(item) && item.lyric.has_value()) return std::nullopt;
+  if (panel.load(item) && has_lyric(item)) return std::nullopt;
   std::string why = "no lyric at " + host::shortened(item.second_source);
   if (const std::optional<std::string> missing = pages.why_missing()) why += ": " + *missing;
   return why;
 }
 
+// The track's own result (choose_for_track), or, with --pick N, the Nth listed result of the
+// kind asked, or of the kind of the track's own result where no kind was asked.
+std::optional<chosen_result> chosen_for_get(const search_outcome& outcome, const options& chosen, wanted_kind& kind) {
+  host::result_item* own = choose_for_track(*outcome.results, chosen.kind, track_of_options(chosen));
+  kind = own != nullptr && chosen.kind == wanted_kind::karaoke_if_any ? kind_of(*own)
+                                                                        : settled_kind(outcome.listed, chosen.kind);
+  if (chosen.pick != 0) return pick_result(outcome.listed, kind, chosen.pick);
+  if (own == nullptr) return std::nullopt;
+  std::size_t number = 1;
+  while (outcome.listed[number - 1] != own) ++number;
+  return chosen_result{own, number};
+}
+
 int run_get(lyrics_panel& panel, lookup_host& pages, const options& chosen) {
   const search_outcome outcome = search(panel, pages, chosen);
-  const host::result_list& results = *outcome.results;
   const json report = search_report(chosen, outcome);
-  const wanted_kind kind = settled_kind(results, chosen.kind);
-  const std::optional<chosen_result> choice = pick_result(results, kind, chosen.pick);
-  if (!choice) return report_no_lyric(chosen, report, why_none_picked(results, kind, chosen));
+  wanted_kind kind = chosen.kind;
+  const std::optional<chosen_result> choice = chosen_for_get(outcome, chosen, kind);
+  if (!choice) return report_no_lyric(chosen, report, why_none_picked(outcome.listed, kind, chosen));
   if (const std::optional<std::string> why = why_not_loaded(panel, pages, *choice->item)) {
     return report_no_lyric(chosen, report, *why);
   }

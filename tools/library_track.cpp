@@ -39,10 +39,10 @@ void write_sidecar(const std::string& path, const std::string& content, bool und
 host::result_item* found_lyric(const track_tags& tags, const options& chosen, lyrics_panel& panel,
                                const lookup_host& pages, host::result_list& results) {
   results.set_item_limit(pages.limits().max_results);
-  panel.search(tags.artist, tags.title, results);
+  panel.search(tags.artist, kEverySong, results);
   results.remove_repeats();
   host::result_item* item = choose_for_track(results, chosen.kind, tags);
-  if (item == nullptr || !panel.load(*item) || !item->lyric) return nullptr;
+  if (item == nullptr || !panel.load(*item) || !has_lyric(*item)) return nullptr;
   return item;
 }
 
