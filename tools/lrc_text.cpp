@@ -112,16 +112,16 @@ std::string lrc_tag(std::string_view tag, std::string_view page_text) {
 }
 
 std::string lrc_timed_lines(std::string_view body) {
+  // The component ends each of its lines with CR LF; a lone CR or LF is part of a line's text
+  // (a script string that holds one), and lrc_safe_text makes it a blank.
+  constexpr std::string_view kLineEnd = "\r\n";
   std::string lines;
-  // Only LF ends a line of the component's: a lone CR is part of a line's text, and
-  // lrc_safe_text makes it a blank.
   std::size_t start = 0;
   while (start < body.size()) {
-    std::size_t end = body.find('\n', start);
+    std::size_t end = body.find(kLineEnd, start);
     if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = body.substr(start, end - start);
+    start = end + kLineEnd.size();
     if (line.empty() || line.front() != '[') continue;
     const std::size_t close = line.find(']');
     if (close == std::string_view::npos) continue;

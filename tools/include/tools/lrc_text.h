@@ -29,7 +29,8 @@ namespace lookup {
 
 // The timed lines of a karaoke lyric's body as the component writes them ("[TIME]TEXT",
 // CR LF after each), one "[mm:ss.xx]TEXT\n" for each line whose time lrc_time reads, its
-// text made safe; any other line is left out.
+// text made safe; any other line is left out. Only CR LF ends a line: a lone CR or LF inside
+// one, which only a script string can hold, is a blank of its text.
 [[nodiscard]] std::string lrc_timed_lines(std::string_view body);
 
 // The credits as ID tags: a line that names who timed the karaoke ("Karaoke: …",
