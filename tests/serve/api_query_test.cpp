@@ -2,14 +2,14 @@
 // parameters given twice refused, and the durations that a client may give.
 #include <gtest/gtest.h>
 
-#include "tools/api_error.h"
-#include "tools/api_query.h"
+#include "serve/api_error.h"
+#include "serve/api_query.h"
 
-using lookup::api_error;
-using lookup::parse_target;
+using serve::api_error;
+using serve::parse_target;
 
 TEST(api_query, TargetsAreDecodedIntoPathAndParameters) {
-  const lookup::api_target parsed = parse_target("/api/get?track_name=Pod+l%C3%ADpou&artist_name=a%2Bb&&x&y=");
+  const serve::api_target parsed = parse_target("/api/get?track_name=Pod+l%C3%ADpou&artist_name=a%2Bb&&x&y=");
   EXPECT_EQ(parsed.path, "/api/get");
   EXPECT_EQ(parsed.params, (std::map<std::string, std::string>{
                                {"track_name", "Pod lípou"}, {"artist_name", "a+b"}, {"x", ""}, {"y", ""}}));
@@ -51,21 +51,21 @@ TEST(api_query, MalformedTargetsAreRefusedWithTheReason) {
 }
 
 TEST(api_query, Utf8IsCheckedByTheStandardsRules) {
-  EXPECT_TRUE(lookup::is_utf8("Řezníčková 🎵 a"));
-  EXPECT_TRUE(lookup::is_utf8(""));
-  EXPECT_TRUE(lookup::is_utf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
-  EXPECT_FALSE(lookup::is_utf8("\x80"));
-  EXPECT_FALSE(lookup::is_utf8("\xC1\xBF"));          // overlong
-  EXPECT_FALSE(lookup::is_utf8("\xE0\x9F\xBF"));      // overlong
-  EXPECT_FALSE(lookup::is_utf8("\xF0\x8F\xBF\xBF"));  // overlong
-  EXPECT_FALSE(lookup::is_utf8("a\xC3"));
+  EXPECT_TRUE(serve::is_utf8("Řezníčková 🎵 a"));
+  EXPECT_TRUE(serve::is_utf8(""));
+  EXPECT_TRUE(serve::is_utf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
+  EXPECT_FALSE(serve::is_utf8("\x80"));
+  EXPECT_FALSE(serve::is_utf8("\xC1\xBF"));          // overlong
+  EXPECT_FALSE(serve::is_utf8("\xE0\x9F\xBF"));      // overlong
+  EXPECT_FALSE(serve::is_utf8("\xF0\x8F\xBF\xBF"));  // overlong
+  EXPECT_FALSE(serve::is_utf8("a\xC3"));
 }
 
 TEST(api_query, DurationsAreDecimalSecondsUpToADay) {
   const std::pair<const char*, double> accepted[] = {{"0", 0}, {"233", 233}, {"233.5", 233.5}, {"007", 7}, {"86400", 86400}};
-  for (const auto& [text, seconds] : accepted) EXPECT_EQ(lookup::parse_duration(text), seconds) << text;
+  for (const auto& [text, seconds] : accepted) EXPECT_EQ(serve::parse_duration(text), seconds) << text;
   for (const char* refused : {"", "-1", "+1", "1e3", "inf", "nan", "0x10", " 1", "1 ", "1.", ".5", "1.2.3", "86400.1",
                               "99999999999999999999", "1,5"}) {
-    EXPECT_EQ(lookup::parse_duration(refused), std::nullopt) << refused;
+    EXPECT_EQ(serve::parse_duration(refused), std::nullopt) << refused;
   }
 }

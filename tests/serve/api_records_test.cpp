@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/tool/expected_lyrics.h"
-#include "tools/api_records.h"
-#include "tools/lyric_file.h"
+#include "output/lyric_file.h"
+#include "serve/api_records.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
   return list;
 }
 
-std::vector<std::string> addresses_of(const std::vector<lookup::record_sources>& records) {
+std::vector<std::string> addresses_of(const std::vector<serve::record_sources>& records) {
   std::vector<std::string> addresses;
   for (const auto& record : records) addresses.push_back(record.text_address + "|" + record.karaoke_address);
   return addresses;
@@ -41,42 +41,42 @@ std::vector<std::string> addresses_of(const std::vector<lookup::record_sources>&
 }  // namespace
 
 TEST(api_records, LyricsLoseTheirCreditsAndEndTheirLinesInLf) {
-  EXPECT_EQ(lookup::plain_lyrics(std::string(expected::kText)),
+  EXPECT_EQ(serve::plain_lyrics(std::string(expected::kText)),
             "Pod lípou jsme stáli spolu,\nvítr nesl listí dolů.\nŘekls mi, že zůstaneš,\na pak jsi šel přes pláň.\n\n"
             "Pod lípou, pod lípou,\nčekám tu s nadějí tichou.\n");
-  EXPECT_EQ(lookup::synced_lyrics(std::string(expected::kCarolKaraoke)),
+  EXPECT_EQ(serve::synced_lyrics(std::string(expected::kCarolKaraoke)),
             "[00:08.00]Padá sníh na Čechy,\n[00:11.50]svíčka hoří u střechy.\n[00:15.20]Koledu ti zpívám,\n"
             "[00:18.90]na hvězdy se dívám.\n[00:22.60]Šťastné a veselé!\n");
   // Only the last separator starts the credits; a lone CR is a line end as well.
-  EXPECT_EQ(lookup::plain_lyric_text("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
-  EXPECT_EQ(lookup::plain_lyric_text("no credits\r\n"), "no credits\n");
+  EXPECT_EQ(output::plain_lyric_text("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
+  EXPECT_EQ(output::plain_lyric_text("no credits\r\n"), "no credits\n");
 }
 
 TEST(api_records, LyricsWithoutContentAreNull) {
-  EXPECT_EQ(lookup::plain_lyrics(std::nullopt), std::nullopt);
-  EXPECT_EQ(lookup::plain_lyrics(std::string(" \n\r\n---\r\nText: X")), std::nullopt);
-  EXPECT_EQ(lookup::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::nullopt), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::string(" \n\r\n---\r\nText: X")), std::nullopt);
+  EXPECT_EQ(serve::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
   // A karaoke page without its script gives ", " as the component's body: no timed line.
-  EXPECT_EQ(lookup::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
+  EXPECT_EQ(serve::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
   // Only timed lines: a line without a time is no lyric line of LRC.
-  EXPECT_EQ(lookup::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "[00:01.00]a\n");
+  EXPECT_EQ(serve::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "[00:01.00]a\n");
 }
 
 TEST(api_records, IdsAreFixedHashesOfTheAddressesBelow2To53) {
-  lookup::record_sources sources;
+  serve::record_sources sources;
   sources.text_address = "https://www.melodara.com/texty-pisni/milena-reznickova-pod-lipou";
   sources.karaoke_address = "https://www.melodara.com/karaoke/milena-reznickova-pod-lipou";
-  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
+  EXPECT_EQ(serve::record_id(sources), 7362863717048696u);
   sources.artist = "another name";  // names play no part
-  EXPECT_EQ(lookup::record_id(sources), 7362863717048696u);
-  lookup::record_sources text_only;
+  EXPECT_EQ(serve::record_id(sources), 7362863717048696u);
+  serve::record_sources text_only;
   text_only.text_address = sources.text_address;
-  lookup::record_sources karaoke_only;
+  serve::record_sources karaoke_only;
   karaoke_only.karaoke_address = sources.text_address;
-  EXPECT_NE(lookup::record_id(text_only), lookup::record_id(karaoke_only));
-  for (const auto& one : {sources, text_only, karaoke_only, lookup::record_sources{}}) {
-    EXPECT_GE(lookup::record_id(one), 1u);
-    EXPECT_LT(lookup::record_id(one), std::uint64_t{1} << 53);
+  EXPECT_NE(serve::record_id(text_only), serve::record_id(karaoke_only));
+  for (const auto& one : {sources, text_only, karaoke_only, serve::record_sources{}}) {
+    EXPECT_GE(serve::record_id(one), 1u);
+    EXPECT_LT(serve::record_id(one), std::uint64_t{1} << 53);
   }
 }
 
@@ -90,9 +90,9 @@ TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {
                              {false, "Jiné", "Pod lípou", "t4"},
                              {true, "Jiné", "Pod lípou (live)", "k3"}});
   const lookup::track_tags track{"Milena Řezníčková", "Pod lípou", ""};
-  EXPECT_EQ(addresses_of(lookup::records_in(*list, track)),
+  EXPECT_EQ(addresses_of(serve::records_in(*list, track)),
             (std::vector<std::string>{"t1|k1", "t2|", "|k2", "t4|", "|k3"}));
   // An empty title asks for every song that has a title.
-  EXPECT_EQ(addresses_of(lookup::records_in(*list, {"Milena Řezníčková", "", ""})),
+  EXPECT_EQ(addresses_of(serve::records_in(*list, {"Milena Řezníčková", "", ""})),
             (std::vector<std::string>{"t1|k1", "t2|", "t3|", "|k2", "t4|", "|k3"}));
 }

@@ -1,0 +1,111 @@
+#include "cache/cache_commands.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/page_cache.h"
+#include "lookup/cache_location.h"
+#include "process/exit_status.h"
+#include "output/json_report.h"
+#include "output/standard_output.h"
+
+namespace cache {
+namespace {
+
+void print(const std::string& text) { output::write_standard_output(text); }
+
+std::string pages_word(std::int64_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+// "2026-12-11 16:20:03 UTC", or with `iso` "2026-12-11T16:20:03Z".
+std::string utc_time(host::cache_clock::time_point when, bool iso) {
+  const std::time_t seconds = host::cache_clock::to_time_t(when);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof(text), iso ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return text;
+}
+
+output::json optional_time(const std::optional<host::cache_clock::time_point>& when) {
+  if (!when) return nullptr;
+  return utc_time(*when, true);
+}
+
+// "7", "0.5": --cache-days as it was most likely written.
+std::string days_text(double days) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", days);
+  return text;
+}
+
+std::uintmax_t size_or_zero(const std::string& path) {
+  std::error_code missing;
+  const std::uintmax_t size = std::filesystem::file_size(path, missing);
+  return missing ? 0 : size;
+}
+
+std::string the_file(const cache_options& chosen) {
+  const std::optional<std::string> file = lookup::chosen_cache_file(chosen);
+  if (!file) throw process::usage_error("cache: --no-cache leaves no cache to show or clear");
+  return *file;
+}
+
+int run_stats(const cache_options& chosen) {
+  const std::string file = the_file(chosen);
+  const bool exists = std::filesystem::exists(file);
+  host::cache_summary summary;
+  if (exists) {
+    host::page_cache cache(file);
+    summary = cache.summary(host::cache_clock::now() - lookup::cache_age_of(chosen));
+  }
+  // The database and its write-ahead log, which holds the latest changes until SQLite
+  // copies them into the database.
+  const std::uintmax_t disk_bytes = size_or_zero(file) + size_or_zero(file + "-wal");
+  if (chosen.json) {
+    print(output::json_text({{"file", file},
+                     {"exists", exists},
+                     {"pages", summary.pages},
+                     {"page_bytes", summary.page_bytes},
+                     {"disk_bytes", disk_bytes},
+                     {"cache_days", chosen.cache_days},
+                     {"older_pages", summary.older_than_cutoff},
+                     {"oldest", optional_time(summary.oldest)},
+                     {"newest", optional_time(summary.newest)}}));
+    return process::kFound;
+  }
+  std::string text = "file    " + file + (exists ? "" : " (not made yet)") + "\n";
+  text += "pages   " + std::to_string(summary.pages) + ", " + std::to_string(summary.older_than_cutoff) +
+          " older than " + days_text(chosen.cache_days) + " days\n";
+  text += "size    " + std::to_string(summary.page_bytes) + " bytes of pages, " + std::to_string(disk_bytes) +
+          " bytes on disk\n";
+  if (summary.oldest) text += "oldest  " + utc_time(*summary.oldest, false) + "\n";
+  if (summary.newest) text += "newest  " + utc_time(*summary.newest, false) + "\n";
+  print(text);
+  return process::kFound;
+}
+
+int run_clear(const cache_options& chosen) {
+  const std::string file = the_file(chosen);
+  std::int64_t removed = 0;
+  if (std::filesystem::exists(file)) {
+    host::page_cache cache(file);
+    removed = cache.clear();
+  }
+  if (chosen.json) {
+    print(output::json_text({{"file", file}, {"removed", removed}}));
+  } else {
+    print("removed " + pages_word(removed) + " from " + file + "\n");
+  }
+  return process::kFound;
+}
+
+}  // namespace
+
+int run_cache_command(const cache_options& chosen) {
+  return chosen.action == cache_action::stats ? run_stats(chosen) : run_clear(chosen);
+}
+
+}  // namespace cache

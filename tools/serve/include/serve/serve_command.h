@@ -1,0 +1,25 @@
+// `melodara serve`: the lyrics of the site in LRCLIB's API, over HTTP.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serve/serve_settings.h"
+
+namespace serve {
+
+struct listen_address {
+  std::string host;  // without brackets
+  int port = 0;
+};
+
+// "127.0.0.1:8080", "[::1]:8080", "0.0.0.0:0"; nothing for anything else. The host is not
+// resolved here.
+[[nodiscard]] std::optional<listen_address> parse_listen_address(std::string_view text);
+
+// Serves until SIGINT or SIGTERM, lets the requests in flight finish, and returns 0. Raises
+// std::runtime_error when the module, the site or the address cannot be used.
+int run_serve(const serve_options& chosen);
+
+}  // namespace serve

@@ -1,0 +1,87 @@
+// The site's pages for the API server: from a directory, or over HTTP, where requests for the
+// same page at the same time share one download, every lookup together asks the site at most
+// `site_rate` times a second, and each lookup is held to its own deadline.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/cached_fetch.h"
+#include "host/counted.h"
+#include "host/http_host.h"
+#include "host/panel_objects.h"
+#include "host/request_gate.h"
+#include "lookup/site_options.h"
+#include "serve/rate_limiter.h"
+#include "serve/single_flight.h"
+
+namespace serve {
+
+using deadline_clock = std::chrono::steady_clock;
+
+// Where a lookup may take pages from: the site (through the page cache, when there is one),
+// or the page cache alone.
+enum class page_origin { site, cache_only };
+
+class site_pages;
+
+// The host object of one lookup: every page it is asked for comes from the directory, or is
+// downloaded once for all the lookups that want it at the same time, with the lookup's own
+// HTTP connection, paced and held to the lookup's deadline.
+class lookup_page_host : public host::counted<lyric_source_host>, public host::request_gate {
+ public:
+  lookup_page_host(site_pages& site, deadline_clock::time_point deadline, page_origin origin)
+      : site_(site), deadline_(deadline), origin_(origin) {}
+  virtual ~lookup_page_host() = default;
+
+  void reserved_slot_3() override {}
+  void reserved_slot_4() override {}
+  // Raises api_error for a lookup past its deadline (504) or one that would have to wait for
+  // the site past it (503), and for a page that the cache does not hold when the lookup may
+  // take pages from the cache alone (404); download errors pass unchanged.
+  bool DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) override;
+
+  deadline_clock::time_point before_request(const std::string& address) override;
+
+ private:
+  std::optional<std::string> page_at(const std::string& address, const std::string& user_agent);
+  std::optional<std::string> download(const std::string& address, const std::string& user_agent);
+  // The page as the page cache holds it, however old; raises api_error (404) when it holds none.
+  std::string kept_page(const std::string& address);
+
+  site_pages& site_;
+  deadline_clock::time_point deadline_;
+  page_origin origin_;
+  std::optional<host::http_host> web_;
+};
+
+class site_pages {
+ public:
+  // Pages as `chosen` names them (the bundled site, a directory, a mirror or the site itself),
+  // those over HTTP kept in the page cache that `chosen` names. Raises usage_error,
+  // std::runtime_error or host::page_cache_error as lookup_host does.
+  site_pages(const lookup::site_options& chosen, double site_rate);
+
+  // The host object for one lookup that must be done by `deadline`; it must not outlive the
+  // site_pages.
+  // The page cache's file; nothing for a directory or with --no-cache.
+  [[nodiscard]] std::optional<std::string> cache_file() const;
+
+  [[nodiscard]] std::unique_ptr<lookup_page_host> host_for(deadline_clock::time_point deadline,
+                                                            page_origin origin);
+
+ private:
+  friend class lookup_page_host;
+
+  std::string fetch_base_;  // for pages over HTTP: the site's base address or the mirror's; else empty
+  host::http_limits limits_;
+  std::unique_ptr<host::page_cache> cache_;  // null for a directory, or with --no-cache
+  host::page_cache_use cache_use_;
+  std::optional<host::page_source> directory_;
+  rate_limiter limiter_;
+  single_flight<std::optional<std::string>> downloads_;
+};
+
+}  // namespace serve

@@ -1,0 +1,229 @@
+#include "serve/lyrics_api.h"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "host/http_fetcher.h"
+#include "serve/api_error.h"
+#include "serve/api_query.h"
+#include "serve/api_records.h"
+
+namespace serve {
+namespace {
+
+using params = std::map<std::string, std::string>;
+using json = nlohmann::ordered_json;
+
+// LRCLIB's search answers at most this many records.
+constexpr std::size_t kMostSearchRecords = 20;
+// A free-text search tries every split of its words into artist and title: each is a search on
+// the site, so the words are bounded.
+constexpr std::size_t kMostQueryWords = 8;
+constexpr std::string_view kGetById = "/api/get/";
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::string> optional_param(const params& given, const std::string& name) {
+  const auto found = given.find(name);
+  if (found == given.end()) return std::nullopt;
+  return trimmed(found->second);
+}
+
+std::string required_param(const params& given, const std::string& name) {
+  const std::optional<std::string> value = optional_param(given, name);
+  if (!value) throw validation_error(name + ": is required");
+  if (value->empty()) throw validation_error(name + ": cannot be empty");
+  return *value;
+}
+
+double duration_param(const params& given) {
+  const auto found = given.find("duration");
+  if (found == given.end()) return 0;
+  const std::optional<double> seconds = parse_duration(found->second);
+  if (!seconds) throw validation_error("duration: must be a number of seconds from 0 to 86400");
+  return *seconds;
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (true) {
+    start = text.find_first_not_of(" \t", start);
+    if (start == std::string_view::npos) return words;
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    start = end;
+  }
+}
+
+std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) text += (text.empty() ? "" : " ") + words[i];
+  return text;
+}
+
+// The (artist, title) searches that a free-text query stands for: every split of its words
+// with the artist first, then every split with the artist last, then all of it as the artist
+// (every song of that artist).
+std::vector<lookup::track_tags> splits_of(const std::string& query) {
+  const std::vector<std::string> words = words_of(query);
+  if (words.size() > kMostQueryWords) {
+    throw validation_error("q: at most " + std::to_string(kMostQueryWords) + " words");
+  }
+  std::vector<lookup::track_tags> splits;
+  const std::size_t count = words.size();
+  for (std::size_t k = 1; k < count; ++k) splits.push_back({joined(words, 0, k), joined(words, k, count), ""});
+  for (std::size_t k = 1; k < count; ++k) splits.push_back({joined(words, k, count), joined(words, 0, k), ""});
+  splits.push_back({joined(words, 0, count), "", ""});
+  return splits;
+}
+
+// The same for every target that means the same: the path and the decoded parameters, in
+// order, NUL-separated (the API refuses NUL in what clients send).
+std::string memo_key(const api_target& parsed) {
+  std::string key = parsed.path;
+  for (const auto& [name, value] : parsed.params) key.append(1, '\0').append(name).append(1, '\0').append(value);
+  return key;
+}
+
+api_answer error_answer(int status, std::string_view name, std::string_view message,
+                        std::optional<int> retry_after = {}) {
+  return {status, error_body(status, name, message), retry_after};
+}
+
+}  // namespace
+
+class api_request {
+ public:
+  api_request(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
+      : lookups_(lookups), records_(records), deadline_(deadline_clock::now() + deadline) {}
+
+  bool past_deadline() const { return deadline_clock::now() >= deadline_; }
+
+  api_answer get(const params& given, page_origin origin) {
+    const lookup::track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
+                           optional_param(given, "album_name").value_or("")};
+    const double duration = duration_param(given);
+    const auto results = lookups_.search(track.artist, deadline_, origin);
+    const lookup::track_pair pair = lookup::pair_for_track(**results, track);
+    if (pair.text == nullptr && pair.karaoke == nullptr) throw track_not_found();
+    return record_answer(sources_of(pair.text, pair.karaoke), duration, origin);
+  }
+
+  api_answer get_by_id(std::string_view digits) {
+    const std::optional<std::uint64_t> id = parse_id(digits);
+    if (!id) throw validation_error("id: must be a whole number from 1 to 9007199254740991");
+    const std::optional<record_sources> sources = records_.find(*id);
+    if (!sources) throw track_not_found();
+    return record_answer(*sources, 0, page_origin::site);
+  }
+
+  api_answer route(const api_target& parsed);
+
+  api_answer search(const params& given) {
+    const std::optional<std::string> query = optional_param(given, "q");
+    const std::optional<std::string> title = optional_param(given, "track_name");
+    const std::optional<std::string> artist = optional_param(given, "artist_name");
+    const std::string album = optional_param(given, "album_name").value_or("");
+    duration_param(given);  // LRCLIB's search does not use it, but a malformed one is still refused
+    std::vector<lookup::track_tags> searches;
+    if (query && !query->empty()) {
+      searches = splits_of(*query);
+    } else if (title && !title->empty()) {
+      // The site is searched by artist; a title alone names none, so it finds nothing.
+      if (artist && !artist->empty()) searches.push_back({*artist, *title, ""});
+    } else {
+      throw validation_error("q or track_name: one of them is required");
+    }
+    json found = json::array();
+    std::set<std::uint64_t> seen;
+    for (const lookup::track_tags& track : searches) {
+      const auto results = lookups_.search(track.artist, deadline_, page_origin::site);
+      for (const record_sources& sources : records_in(**results, track)) {
+        if (found.size() == kMostSearchRecords) break;
+        if (!album.empty() && lookup::match_key(sources.album) != lookup::match_key(album)) continue;
+        if (!seen.insert(record_id(sources)).second) continue;
+        std::optional<lyrics_record> record = load_record(sources, 0, page_origin::site);
+        if (record) found.push_back(record_json(*record));
+      }
+    }
+    return {200, json_text_of(found), std::nullopt};
+  }
+
+ private:
+  static std::optional<std::uint64_t> parse_id(std::string_view digits) {
+    constexpr std::size_t kMostDigits = 16;
+    if (digits.empty() || digits.size() > kMostDigits || digits.front() == '0') return std::nullopt;
+    std::uint64_t id = 0;
+    for (const char digit : digits) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      id = id * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    if (id >= (std::uint64_t{1} << 53)) return std::nullopt;
+    return id;
+  }
+
+  std::optional<lyrics_record> load_record(const record_sources& sources, double duration, page_origin origin) {
+    lyrics_record record{sources, duration, std::nullopt, std::nullopt};
+    if (!sources.text_address.empty()) {
+      record.plain = plain_lyrics(lookups_.load(sources.text_address, false, deadline_, origin));
+    }
+    if (!sources.karaoke_address.empty()) {
+      record.synced = synced_lyrics(lookups_.load(sources.karaoke_address, true, deadline_, origin));
+    }
+    if (!record.plain && !record.synced) return std::nullopt;
+    records_.remember(sources);
+    return record;
+  }
+
+  api_answer record_answer(const record_sources& sources, double duration, page_origin origin) {
+    const std::optional<lyrics_record> record = load_record(sources, duration, origin);
+    if (!record) throw track_not_found();
+    return {200, json_text_of(record_json(*record)), std::nullopt};
+  }
+
+  lyric_lookups& lookups_;
+  record_index& records_;
+  deadline_clock::time_point deadline_;
+};
+
+api_answer api_request::route(const api_target& parsed) {
+  if (parsed.path == "/api/get") return get(parsed.params, page_origin::site);
+  if (parsed.path == "/api/get-cached") return get(parsed.params, page_origin::cache_only);
+  if (parsed.path == "/api/search") return search(parsed.params);
+  if (parsed.path.rfind(kGetById, 0) == 0) return get_by_id(std::string_view(parsed.path).substr(kGetById.size()));
+  return error_answer(404, "NotFound", "No such endpoint: this server offers /api/get, /api/get/{id}, "
+                                       "/api/get-cached and /api/search");
+}
+
+api_answer lyrics_api::answer(std::string_view target) {
+  api_request request(lookups_, records_, deadline_);
+  try {
+    const api_target parsed = parse_target(target);
+    const std::string key = memo_key(parsed);
+    if (std::optional<memo_answer> kept = memo_.find(key)) return {kept->status, std::move(kept->body), std::nullopt};
+    api_answer answered = request.route(parsed);
+    if (answered.status == 200) memo_.keep(key, {answered.status, answered.body});
+    return answered;
+  } catch (const api_error& error) {
+    return error_answer(error.status(), error.name(), error.what(), error.retry_after());
+  } catch (const host::download_error& error) {
+    if (request.past_deadline()) return error_answer(504, "SiteTimeout", error.what());
+    return error_answer(502, "SiteError", error.what());
+  } catch (const std::out_of_range& error) {
+    // The component's word for a page that lacks a marker it cannot do without.
+    return error_answer(502, "SiteError", std::string("a page of the site is not laid out as expected (") +
+                                              error.what() + ")");
+  } catch (const std::exception& error) {
+    return error_answer(500, "UnknownError", error.what());
+  }
+}
+
+}  // namespace serve
