@@ -12,6 +12,11 @@ namespace {
 // a page made of letters after an "&" costs Gumbo a short piece only.
 constexpr std::size_t kLongestReference = 64;
 
+// Each distinct reference costs Gumbo a parse of its own (some 10 µs): a text with more than
+// this many distinct references (no lyric, a hostile page) has the rest left as written, so
+// that decoding it stays within a tenth of a second.
+constexpr std::size_t kMostDistinctReferences = 10000;
+
 bool is_reference_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
 }
@@ -61,8 +66,13 @@ std::string decoded_html(std::string_view text) {
       out += '&';
     } else {
       auto found = decoded.find(reference);
-      if (found == decoded.end()) found = decoded.emplace(reference, decoded_reference(reference)).first;
-      out += found->second;
+      if (found != decoded.end()) {
+        out += found->second;
+      } else if (decoded.size() < kMostDistinctReferences) {
+        out += decoded.emplace(reference, decoded_reference(reference)).first->second;
+      } else {
+        out += reference;
+      }
     }
     at = end;
   }

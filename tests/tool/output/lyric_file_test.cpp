@@ -41,6 +41,14 @@ TEST(lyric_file, ReferencesAreDecodedAsHtml5DoesAndNothingElseChanges) {
       {"&amp;amp;", "&amp;"},  // decoded once
   };
   for (const decode_case& one : cases) EXPECT_EQ(lookup::decoded_html(one.page), one.text) << one.page;
+
+  // A page of ever new references costs a bounded time: past 10,000 distinct ones, the rest
+  // stay as written; those seen before are still decoded.
+  std::string many;
+  for (int value = 0x4E00; value < 0x4E00 + 10000; ++value) many += "&#" + std::to_string(value) + ";";
+  const std::string decoded = lookup::decoded_html(many + "&#x41;&#19968;");
+  EXPECT_EQ(decoded.substr(0, 3), "\u4E00");
+  EXPECT_EQ(decoded.substr(decoded.size() - 9), "&#x41;\u4E00");
 }
 
 TEST(lyric_file, TimesAreReadOnlyInTheirOwnForm) {

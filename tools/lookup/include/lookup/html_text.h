@@ -14,7 +14,8 @@ namespace lookup {
 // decimal and hexadecimal ones (U+0080 to U+009F as Windows-1252, NUL, surrogates and values
 // past U+10FFFF as U+FFFD). Gumbo, the HTML5 parser, does the decoding; every other byte,
 // tags and bytes that are not UTF-8 included, passes unchanged, and an "&" that starts no
-// reference stays.
+// reference stays. Each distinct reference is decoded by a parse of its own: past 10,000
+// distinct ones in one text (a hostile page), the rest stay as written.
 //
 //   decoded_html("Káva &amp; déšť") == "Káva & déšť"
 //   decoded_html("&bdquo;ťuk&ldquo; &#x1F600; &nosuch;") == "„ťuk“ 😀 &nosuch;"
