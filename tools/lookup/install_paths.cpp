@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace lookup {
 namespace {
+
+constexpr char kModuleName[] = "foo_lyricsource_melodara.so";
 
 // The directory that holds the running executable, with a trailing slash; empty when the
 // system does not tell.
@@ -20,20 +24,36 @@ std::string own_directory() {
 
 bool is_readable(const std::string& path) { return std::ifstream(path).good(); }
 
-std::string beside_self_or(const std::string& name, const std::string& probe, const std::string& built) {
+// Whether the running executable is the one in this build's tree. Only that one may fall back
+// on the build's paths: an installed copy that did so would load a module from wherever the
+// build once ran, a folder that on another machine may be anybody's.
+bool is_the_built_executable(const std::string& directory) {
+  std::error_code failed;
+  return std::filesystem::equivalent(directory, MELODARA_BUILT_TOOL_DIR, failed) && !failed;
+}
+
+// `name` beside the executable, or `installed` (relative to the executable's folder), the
+// first whose `probe` below it can be read; else `built` for the build's own executable, else
+// the installed path.
+std::string find_beside_self(const std::string& name, const std::string& installed, const std::string& probe,
+                             const std::string& built) {
   const std::string directory = own_directory();
-  if (!directory.empty() && is_readable(directory + probe)) return directory + name;
-  return built;
+  if (directory.empty()) return built;
+  for (const std::string& candidate : {directory + name, directory + installed}) {
+    if (is_readable(candidate + probe)) return candidate;
+  }
+  return is_the_built_executable(directory) ? built : directory + installed;
 }
 
 }  // namespace
 
 std::string default_module_path() {
-  return beside_self_or("foo_lyricsource_melodara.so", "foo_lyricsource_melodara.so", MELODARA_BUILT_MODULE);
+  return find_beside_self(kModuleName, std::string(MELODARA_INSTALLED_MODULE_DIR "/") + kModuleName, "",
+                          MELODARA_BUILT_MODULE);
 }
 
 std::string default_site_directory() {
-  return beside_self_or("site", "site/index.tsv", MELODARA_BUNDLED_SITE);
+  return find_beside_self("site", MELODARA_INSTALLED_SITE_DIR, "/index.tsv", MELODARA_BUNDLED_SITE);
 }
 
 }  // namespace lookup
