@@ -12,7 +12,7 @@ CLI::App* add_library_command(CLI::App& app, options& chosen, library_flags& fla
   library->footer(
       "Pages come from the bundled offline site unless --site or --online says otherwise.\n"
       "Exit status: 0 the walk went through, whatever it found; 2 usage error; 3 the site could not be reached "
-      "or was down; 130, 143 stopped by SIGINT, SIGTERM.");
+      "or was down, or another run works in a DIR; 130, 143 stopped by SIGINT, SIGTERM.");
   library->add_option("DIR", chosen.library.folders, "A music folder, walked with its subfolders")->required();
   CLI::Option* synced = library->add_flag("--synced", flags.synced, "Only karaoke (timed) lyrics");
   CLI::Option* plain = library->add_flag("--plain", flags.plain, "Only text lyrics");

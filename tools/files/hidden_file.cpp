@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <random>
 #include <system_error>
 
@@ -51,7 +52,7 @@ hidden_file::hidden_file(int folder, std::string_view stem, std::string_view inf
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     name_.assign(".").append(kept).append(infix).append(random_letters()).append(suffix);
     registration_.emplace(folder, name_.c_str());
-    const int fd = ::openat(folder, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::openat(folder, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       file_.emplace(fd);
       return;
@@ -69,6 +70,22 @@ hidden_file::~hidden_file() {
 
 int hidden_file::rename_over(const std::string& target_name) noexcept {
   if (::renameat(folder_, name_.c_str(), folder_, target_name.c_str()) != 0) return errno;
+  renamed_ = true;
+  return 0;
+}
+
+}  // namespace files
+
+namespace files {
+
+int hidden_file::rename_to_new(const std::string& target_name) noexcept {
+  if (::renameat2(folder_, name_.c_str(), folder_, target_name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename without replacing: a second name, which never
+    // replaces either, then the hidden one goes.
+    if (::linkat(folder_, name_.c_str(), folder_, target_name.c_str(), 0) != 0) return errno;
+    ::unlinkat(folder_, name_.c_str(), 0);
+  }
   renamed_ = true;
   return 0;
 }

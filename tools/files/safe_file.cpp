@@ -12,6 +12,7 @@
 #include "files/file_descriptor.h"
 #include "files/hidden_file.h"
 #include "process/signals.h"
+#include "files/write_permission.h"
 
 namespace files {
 namespace {
@@ -103,7 +104,7 @@ int take_over_ownership(int fd, const struct stat* old) {
 }
 
 void replace_atomically(int folder, const std::string& name, std::string_view content, const struct stat* old,
-                        const std::string& shown_path) {
+                        const std::string& shown_path, bool only_new = false) {
   std::optional<hidden_file> made;
   try {
     made.emplace(folder, name, ".", "");
@@ -116,7 +117,8 @@ void replace_atomically(int folder, const std::string& name, std::string_view co
   if (error == 0 && ::fsync(temporary.fd()) != 0) error = errno;
   const int close_error = temporary.close_now();
   if (error == 0) error = close_error;
-  if (error == 0) error = temporary.rename_over(name);
+  if (error == 0) error = only_new ? temporary.rename_to_new(name) : temporary.rename_over(name);
+  if (error == EEXIST && only_new) fail(shown_path, "a file of that name appeared while it was written; left alone");
   if (error != 0) fail_with(shown_path, error);
   // The rename is only as lasting as the folder's own entry; a file system that cannot flush
   // a folder says EINVAL, and the file is in place either way.
@@ -185,7 +187,35 @@ void write_to_special(const std::string& path, mode_t mode, std::string_view con
   }
 }
 
+// What stands at a name that is no regular file, for a refusal.
+std::string what_stands(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFLNK:
+      return "it is a symbolic link; left alone";
+    case S_IFDIR:
+      return "it is a folder; left alone";
+    case S_IFIFO:
+      return "it is a FIFO; left alone";
+    default:
+      return "it is not a regular file; left alone";
+  }
+}
+
 }  // namespace
+
+void write_file_in_folder(int folder, const std::string& name, std::string_view content,
+                          const std::string& shown_path) {
+  struct stat existing {};
+  if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) fail_with(shown_path, errno);
+    if (const int error = may_replace(folder, name.c_str()); error != 0) fail_with(shown_path, error);
+    replace_atomically(folder, name, content, nullptr, shown_path, true);
+    return;
+  }
+  if (!S_ISREG(existing.st_mode)) fail(shown_path, what_stands(existing.st_mode));
+  if (const int error = may_replace(folder, name.c_str()); error != 0) fail_with(shown_path, error);
+  replace_atomically(folder, name, content, &existing, shown_path);
+}
 
 void write_whole_file(const std::string& path, std::string_view content) {
   if (path.empty()) throw std::invalid_argument("no file name given");

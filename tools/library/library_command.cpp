@@ -3,22 +3,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "process/exit_status.h"
 #include "lookup/install_paths.h"
+#include "library/library_outputs.h"
 #include "library/library_report.h"
 #include "library/library_track.h"
 #include "library/library_walk.h"
 #include "lookup/lookup_host.h"
 #include "lookup/lyrics_panel.h"
-#include "library/not_found_record.h"
 #include "output/one_line.h"
+#include "library/search_page_watch.h"
 #include "output/standard_output.h"
 #include "output/terminal_text.h"
 
@@ -40,52 +41,65 @@ void check_folders(const library_options& library) {
   }
 }
 
-// The records of tracks not found, one in each folder that lyric files go to: the music
-// folder, or the folder given with --out.
-class not_found_records {
- public:
-  explicit not_found_records(const library_options& library) : library_(library) {}
-
-  not_found_record& of(const found_track& track) {
-    const std::string& folder = library_.out ? *library_.out : track.folder;
-    return records_.try_emplace(folder, folder).first->second;
-  }
-
- private:
-  const library_options& library_;
-  std::map<std::string, not_found_record> records_;
-};
-
 // Text for a person: at a terminal, with what the terminal would act on escaped.
 void print_for_person(const std::string& text) {
   output::write_standard_output(::isatty(STDOUT_FILENO) == 1 ? output::escaped_for_terminal(text) : text);
+}
+
+const char* skip_words(const skipped_file& file) {
+  switch (file.reason) {
+    case skip_reason::not_regular_file:
+      return "not a regular file";
+    case skip_reason::leads_outside:
+      return "a link to a folder outside the music folder";
+    case skip_reason::own_copy:
+      break;
+  }
+  return file.removed ? "a copy left by an interrupted run; removed" : "a copy left by an interrupted run";
 }
 
 }  // namespace
 
 int run_library(const library_command_options& chosen) {
   check_folders(chosen.library);
-  const library_listing listing = list_tracks(chosen.library.folders);
+  const std::vector<std::string> subfolders = out_subfolders(chosen.library);
+  walk_settings settings;
+  settings.lock_folders = !chosen.library.dry_run;
+  settings.remove_leftovers = !chosen.library.dry_run;
+  const library_listing listing = list_tracks(chosen.library.folders, settings);
 
   // A walk asks a site over HTTP a second apart unless --delay says otherwise.
   lookup::site_options site = chosen;
   site.http_delay_seconds = 1;
   lookup::lookup_host pages(site, nullptr);
-  // After `pages`, so that the source lets go of it first.
+  search_page_watch search_page(pages);
+  // After the hosts, so that the source lets go of them first.
   const std::unique_ptr<lookup::lyrics_panel> panel =
       lookup::load_lyrics_panel(chosen.module_path.value_or(lookup::default_module_path()));
-  panel->bind(pages);
+  panel->bind(search_page);
 
   std::optional<library_progress> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
-  if (chosen.library.out && !chosen.library.dry_run) {
-    std::error_code error;
-    std::filesystem::create_directories(*chosen.library.out, error);
-    if (error) throw std::runtime_error("cannot make the folder " + *chosen.library.out + ": " + error.message());
-  }
-  not_found_records not_found(chosen.library);
+  library_outputs outputs(chosen, listing, subfolders);
   library_summary summary;
   for (const unreadable_folder& folder : listing.unreadable) summary.failures.push_back({folder.path, folder.reason});
+  for (const library_failure& problem : outputs.problems()) summary.failures.push_back(problem);
+  const auto print_line = [&](const std::string& line) {
+    if (progress) progress->wipe();
+    if (chosen.json) {
+      output::write_standard_output(line);
+    } else {
+      print_for_person(line);
+    }
+  };
+  for (const skipped_file& file : listing.skipped) {
+    track_report report;
+    report.path = file.path;
+    report.outcome = track_outcome::skipped;
+    report.reason = skip_words(file);
+    summary.count(report);
+    if (chosen.json) print_line(track_json_line(report));
+  }
 
   int failed_downloads_in_a_row = 0;
   bool site_asked = false;
@@ -94,21 +108,33 @@ int run_library(const library_command_options& chosen) {
   const std::size_t count = listing.tracks.size();
   for (std::size_t number = 1; number <= count; ++number) {
     const found_track& track = listing.tracks[number - 1];
-    track_report report = examine_track(track, chosen, not_found.of(track));
+    track_report report;
+    std::optional<track_place> place;
+    try {
+      place = outputs.place_of(track);
+      report = examine_track(track, *place, chosen, outputs.record_of(track));
+    } catch (const std::exception& error) {
+      report.path = track.path;
+      report.outcome = track_outcome::failed;
+      report.reason = error.what();
+    }
     if (progress) progress->show(number, count, report);
     const bool asks_site = !report.outcome;
     if (asks_site) {
       pages.begin_lookup();  // each track has the command's bounds to itself
-      look_up_track(report, track, chosen, *panel, pages);
+      search_page.begin_lookup();
+      look_up_track(report, track, *place, chosen, *panel, pages, search_page);
       // A record that cannot be written costs only another lookup on the next run.
-      if (report.outcome == track_outcome::not_found) not_found.of(track).add(track.relative, report.tags, chosen.kind);
+      if (report.outcome == track_outcome::not_found) {
+        if (not_found_record* record = outputs.record_of(track)) record->add(track.relative, report.tags, chosen.kind);
+      }
       if (progress) progress->show(number, count, report);
     }
     summary.count(report);
     if (chosen.json) {
-      output::write_standard_output(track_json_line(report));
+      print_line(track_json_line(report));
     } else if (report.outcome == track_outcome::to_look_up) {
-      print_for_person("to look up: " + output::one_line(report.path) + "\n");  // what a dry run would do, by track
+      print_line("to look up: " + output::one_line(report.path) + "\n");  // what a dry run would do, by track
     }
     site_asked = site_asked || asks_site;
     if (report.download_failed) {

@@ -156,7 +156,7 @@ TEST(library_command, JsonHasOneObjectPerTrackThenTheSummary) {
   EXPECT_EQ(lines[2]["album"], "Řeka v nás");
   EXPECT_EQ(lines.back(), nlohmann::json::parse(R"({"summary": {"found": 5, "karaoke": 3, "text": 2,
       "not_found": 1, "skipped": 1, "done_before": 0, "no_tags": 1, "to_look_up": 0, "failed": 0,
-      "failures": [], "stopped": false}})"));
+      "skips": [], "failures": [], "stopped": false}})"));
 }
 
 // What a run after the first does with each track, by the options of both runs and the
@@ -263,8 +263,7 @@ TEST(library_command, FileThatIsNoAudioIsAFailureListedWithItsReason) {
             "not found:   0\n"
             "skipped:     0 (0 done before, 0 no tags)\n"
             "failed:      1\n"
-            "  " + music.file("Zlomené/01.mp3") + ": " + music.file("Zlomené/01.mp3") +
-                ": TagLib cannot read it as audio\n");
+            "  " + music.file("Zlomené/01.mp3") + ": TagLib cannot read it as audio\n");
 }
 
 TEST(library_command, MisuseIsAUsageError) {

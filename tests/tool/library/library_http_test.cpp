@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "library_test_library.h"
 #include "scratch_directory.h"
 #include "site_server.h"
+#include "raw_server.h"
 #include "tool_process.h"
 
 namespace {
@@ -159,4 +161,95 @@ TEST(library_http, SiteThatIsDownStopsTheWalkAfterThreeTracks) {
   EXPECT_EQ(short_walk.exit_code, 3) << how_it_ended(short_walk);
   EXPECT_NE(short_walk.out.find("failed:      2\n"), std::string::npos) << short_walk.out;
   EXPECT_EQ(short_walk.err.rfind("melodara: the site could not be reached (", 0), 0u) << short_walk.err;
+}
+
+// A site in trouble answers every address with 404, or with a page of its own (a
+// maintenance notice with status 200): site errors that stop the walk, never "not found",
+// so that the next run, against the healthy site, asks again and finds.
+TEST(library_http, OutageIsNeverRememberedAsNotFound) {
+  const std::string notice = "<html><body><h1>Údržba</h1><p>Za chvíli jsme zpět.</p></body></html>";
+  const std::pair<const char*, std::string> outages[] = {
+      {"404 everywhere", "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                             std::to_string(notice.size()) + "\r\nConnection: close\r\n\r\n" + notice},
+      {"maintenance page", "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                               std::to_string(notice.size()) + "\r\nConnection: close\r\n\r\n" + notice},
+  };
+  for (const auto& [what, answer] : outages) {
+    const raw_server outage(answer);
+    const scratch_directory music;
+    demo::copy_library(music.path());
+    const tool_run run = run_library({music.path(), "--site", outage.base(), "--delay", "0", "--no-cache", "--json"});
+    EXPECT_EQ(run.exit_code, 3) << what << ": " << how_it_ended(run);
+    const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << what;
+    EXPECT_EQ(lines[3]["summary"]["not_found"], 0) << what;
+    EXPECT_EQ(lines[3]["summary"]["stopped"], true) << what;
+    EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv"))) << what;
+    EXPECT_EQ(lines[0]["reason"].get<std::string>().rfind(outage.base() + "/search?q=", 0), 0u) << lines[0];
+
+    const tool_run healthy = run_library({music.path()});
+    EXPECT_EQ(healthy.exit_code, 0) << what << ": " << how_it_ended(healthy);
+    EXPECT_EQ(healthy.out.rfind("found:       5 (3 karaoke, 2 text)\nnot found:   1\n", 0), 0u) << what << healthy.out;
+  }
+}
+
+// A lyric page that answers 404 fails its track as the site's fault; the track is asked
+// about again next time.
+TEST(library_http, MissingLyricPageIsNotNotFound) {
+  const scratch_directory site;
+  fs::copy(MELODARA_SITE_DIR, site.path(), fs::copy_options::recursive);
+  const std::string address = demo::found_lyrics().at(demo::kTramvaj).address;
+  std::string index;
+  std::istringstream lines(scratch_directory::read(site.file("index.tsv")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(address + "\t", 0) != 0) index += line + "\n";
+  }
+  scratch_directory::write(site.file("index.tsv"), index);
+  const site_server mirror(site.path());
+  const scratch_directory music;
+  copy_tracks(music.path(), {demo::kTramvaj, demo::kZar});
+  const tool_run run = run_library({music.path(), "--site", mirror.base(), "--delay", "0", "--no-cache", "--json"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run);
+  const std::vector<nlohmann::json> json = demo::json_lines(run.out);
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(json[0]["outcome"], "failed");
+  EXPECT_EQ(json[0]["reason"], mirror.base() + address + ": the site has no page at this address (HTTP 404)");
+  EXPECT_EQ(json[1]["outcome"], "text");
+  EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
+}
+
+// A 414 is the fault of the one track's request, not of the site: it fails that track and
+// the walk goes on.
+TEST(library_http, AddressTooLongFailsItsTrackAlone) {
+  const raw_server refusing("HTTP/1.1 414 URI Too Long\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const scratch_directory music;
+  demo::copy_library(music.path());
+  const tool_run run = run_library({music.path(), "--site", refusing.base(), "--delay", "0", "--no-cache", "--json"});
+  EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
+  const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["summary"]["failed"], 6);
+  EXPECT_EQ(lines.back()["summary"]["stopped"], false);
+  EXPECT_FALSE(fs::exists(music.file(".melodara-not-found.tsv")));
+}
+
+// A server that asks to wait on every answer is waited out no longer than the track's time
+// limit, and the reason says whose limit it was.
+TEST(library_http, EndlessRetryAfterIsBoundedByTheTracksTimeLimit) {
+  const raw_server busy("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n"
+                        "Connection: close\r\n\r\n");
+  const scratch_directory music;
+  copy_tracks(music.path(), {demo::kZar});
+  const tool_run run = run_library(
+      {music.path(), "--site", busy.base(), "--delay", "0", "--no-cache", "--time-limit", "2", "--json"});
+  EXPECT_EQ(run.exit_code, 3) << how_it_ended(run);
+  const std::vector<nlohmann::json> lines = demo::json_lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string reason = lines[0]["reason"];
+  EXPECT_EQ(reason.rfind(busy.base() + "/search?q=", 0), 0u) << reason;
+  EXPECT_NE(reason.find(": the server is busy (HTTP 503) and asks to wait 1 s, beyond the 2 s allowed for each "
+                        "track (--time-limit)"),
+            std::string::npos)
+      << reason;
+  EXPECT_LT(run.took.count(), 6000);
 }

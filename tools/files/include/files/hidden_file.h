@@ -11,7 +11,7 @@
 
 namespace files {
 
-// A new file, open for writing with mode 0600, in the folder open as `folder`, named
+// A new file, open for reading and writing with mode 0600, in the folder open as `folder`, named
 // "." + STEM + `infix` + six random letters + `suffix`: hidden from folder listings and from
 // music players' scans, and never one that exists already (O_EXCL; another name is tried).
 // STEM is `stem` cut at a UTF-8 boundary so that the name fits the folder's longest file
@@ -35,6 +35,10 @@ class hidden_file {
   // Puts the file in the place of `target_name` in the same folder; the errno of a failure,
   // or 0.
   int rename_over(const std::string& target_name) noexcept;
+  // Puts the file at `target_name` in the same folder where nothing has that name; EEXIST
+  // where something has (a name planted meanwhile is never replaced), the errno of another
+  // failure, or 0.
+  int rename_to_new(const std::string& target_name) noexcept;
 
  private:
   int folder_;

@@ -39,4 +39,16 @@ class file_write_error : public std::runtime_error {
 // it was.
 void write_whole_file(const std::string& path, std::string_view content);
 
+// Makes `content` the whole content of the file `name` in the folder open as `folder`, in
+// a folder that other people may write to: nothing is followed and nothing is written
+// through. A new file is made as a hidden one (O_CREAT | O_EXCL | O_NOFOLLOW) and given the
+// name only where nothing has taken it meanwhile; a regular file is replaced atomically
+// with its mode and owner, never rewritten in place (a hard link keeps the old content),
+// and only where its and the folder's permissions allow (mode bits honoured for root too).
+// A symbolic link, a FIFO, a device or a folder of that name is left alone. Raises
+// file_write_error naming `shown_path`: "cannot write PATH: it is a symbolic link; left
+// alone".
+void write_file_in_folder(int folder, const std::string& name, std::string_view content,
+                          const std::string& shown_path);
+
 }  // namespace files

@@ -1,7 +1,6 @@
 // A track's tags as TagLib reads and writes them, for every format that TagLib knows: MP3
 // (ID3v2), FLAC, Ogg Vorbis and Opus (Vorbis comments), M4A (MP4 items) and the others.
-// Lyrics go into TagLib's generic LYRICS property: USLT in ID3v2, the LYRICS comment in
-// FLAC, Vorbis and Opus, ©lyr in M4A.
+// TagLib works on the descriptor that we opened, never on a path it would open again.
 #pragma once
 
 #include <string>
@@ -18,20 +17,22 @@ namespace library {
 [[nodiscard]] bool is_audio_file_name(std::string_view file_name);
 
 struct track_file_tags {
-  lookup::track_tags tags;    // artist, title, album; empty where the file has none
-  bool holds_lyrics;  // a LYRICS property with some text is there
+  lookup::track_tags tags;    // artist, title, album (the first of several values); empty where none
+  bool holds_lyrics;  // a lyric with some text is there, under any description
 };
 
-// Reads the tags of the audio file at `path`. Raises std::runtime_error naming the file
-// when TagLib cannot read it.
-[[nodiscard]] track_file_tags read_track_tags(const std::string& path);
+// Reads the tags of the audio file open as `fd` (which stays open). Raises
+// std::runtime_error with the reason, "TagLib cannot read it as audio", when TagLib finds
+// no audio in it.
+[[nodiscard]] track_file_tags read_track_tags(int fd);
 
-// Writes `lyric` into the LYRICS property of the audio file at `path` (a symbolic link is
-// followed to the file), replacing any lyric there and leaving every other tag and the
-// audio data as they were. The work is done on a copy beside the file, which is read back
-// and then renamed over it with the file's mode: the file is either the old one or the new
-// one, whole, at every moment. Raises std::runtime_error naming the file and the reason;
-// the file is then unchanged.
-void embed_lyrics(const std::string& path, const std::string& lyric);
+// Writes `lyric` into the tags of the regular file `name` in the folder open as `folder`,
+// replacing any lyric there and changing nothing else: MP3 gets one USLT frame with an
+// empty description and the language "XXX" in place of every earlier USLT, and keeps its
+// ID3v2 version (v2.2, which TagLib cannot write, is refused); Vorbis comments (FLAC, Ogg
+// Vorbis, Opus) get one LYRICS field; M4A the ©lyr item; APE tags the LYRICS item. The work
+// is done on a copy beside the file (edited_copy.h), read back and renamed over it. Raises
+// std::runtime_error with the reason; the file is then unchanged.
+void embed_lyrics(int folder, const std::string& name, const std::string& lyric);
 
 }  // namespace library

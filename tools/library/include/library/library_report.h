@@ -11,7 +11,7 @@
 
 namespace library {
 
-// "karaoke", "text", "not found", "done before", "no tags", "failed", "to look up".
+// "karaoke", "text", "not found", "done before", "no tags", "skipped", "failed", "to look up".
 [[nodiscard]] const char* outcome_words(track_outcome outcome);
 
 struct library_failure {
@@ -28,6 +28,7 @@ struct library_summary {
   std::size_t no_tags = 0;
   std::size_t to_look_up = 0;
   std::vector<library_failure> failures;
+  std::vector<library_failure> skips;  // skipped for another reason than done before or no tags
 
   void count(const track_report& report);
 };
