@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/tool/expected_lyrics.h"
+#include "output/lyric_file.h"
 #include "serve/api_records.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST(api_records, LyricsLoseTheirCreditsAndEndTheirLinesInLf) {
             "[00:08.00]Padá sníh na Čechy,\n[00:11.50]svíčka hoří u střechy.\n[00:15.20]Koledu ti zpívám,\n"
             "[00:18.90]na hvězdy se dívám.\n[00:22.60]Šťastné a veselé!\n");
   // Only the last separator starts the credits; a lone CR is a line end as well.
-  EXPECT_EQ(serve::lyric_body("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
-  EXPECT_EQ(serve::lyric_body("no credits\r\n"), "no credits\n");
+  EXPECT_EQ(output::plain_lyric_text("a\r\n---\r\nb\rc\r\n---\r\nWords: X"), "a\n---\nb\nc");
+  EXPECT_EQ(output::plain_lyric_text("no credits\r\n"), "no credits\n");
 }
 
 TEST(api_records, LyricsWithoutContentAreNull) {
@@ -57,7 +58,8 @@ TEST(api_records, LyricsWithoutContentAreNull) {
   EXPECT_EQ(serve::plain_lyrics(std::string("\r\n---\r\n")), std::nullopt);
   // A karaoke page without its script gives ", " as the component's body: no timed line.
   EXPECT_EQ(serve::synced_lyrics(std::string(", \r\n---\r\nKaraoke: Y")), std::nullopt);
-  EXPECT_EQ(serve::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "x\n[00:01.00]a\n");
+  // Only timed lines: a line without a time is no lyric line of LRC.
+  EXPECT_EQ(serve::synced_lyrics(std::string("x\r\n[00:01.00]a\r\n")), "[00:01.00]a\n");
 }
 
 TEST(api_records, ARowsTextAndKaraokeMakeOneRecordAndOtherSongsNone) {

@@ -127,6 +127,34 @@ TEST_F(serve_api, KindsThatTheSiteDoesNotHaveAreNull) {
   }
 }
 
+TEST_F(serve_api, GetMatchesATitleAsTagsWriteItAndNeverAnotherSong) {
+  struct title_case {
+    const char* title;
+    int status;
+    const char* track_name;  // as the record gives it
+  };
+  const title_case cases[] = {
+      {"pod LIPOU", 200, "Pod lípou"},
+      {"Pod li\xCC\x81pou", 200, "Pod lípou"},  // decomposed, as macOS names files
+      {"Káva & déšť", 200, "Káva & déšť"},       // the site writes "Káva &amp; déšť"
+      {"Vánoční koleda", 200, ""},                // the karaoke-only row, by its address
+      {"Pod", 404, nullptr},                      // part of a title names no song
+      {"Hvězdy", 404, nullptr},
+  };
+  for (const title_case& one : cases) {
+    const http_answer answer = get(get_query(expected::kArtist, one.title));
+    ASSERT_EQ(answer.status, one.status) << one.title << ": " << answer.body;
+    if (one.track_name == nullptr) continue;
+    const json record = json::parse(answer.body);
+    EXPECT_EQ(record["trackName"], one.track_name) << one.title;
+  }
+  const json coffee = json::parse(get(get_query(expected::kArtist, "kava & dest")).body);
+  EXPECT_NE(coffee["plainLyrics"].get<std::string>().find("noviny & mlčím"), std::string::npos) << coffee;
+  EXPECT_NE(coffee["plainLyrics"].get<std::string>().find("„ťuk, ťuk“"), std::string::npos) << coffee;
+  const json carol = json::parse(get(get_query(expected::kArtist, "Vánoční koleda")).body);
+  EXPECT_EQ(carol["syncedLyrics"].get<std::string>().rfind("[00:08.00]Padá sníh na Čechy,\n", 0), 0u) << carol;
+}
+
 TEST_F(serve_api, EveryErrorHasLrclibsShape) {
   struct error_case {
     std::string target;

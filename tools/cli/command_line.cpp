@@ -109,7 +109,7 @@ parsed_command_line parse_command_line(int argc, char** argv) {
   CLI::Option* synced_flag = get->add_flag("--synced", synced, "Only karaoke (timed) results");
   CLI::Option* plain_flag = get->add_flag("--plain", plain, "Only text results");
   synced_flag->excludes(plain_flag);
-  get->add_option("--pick", chosen.pick, "Take the Nth result of the kind asked (default 1)")
+  get->add_option("--pick", chosen.pick, "Take the Nth result of the kind asked, in the order that search lists them, instead of the track's own")
       ->check(counting_number(kMostPages * 1000, "a result number"))
       ->type_name("N");
   add_output_options(*get, chosen);

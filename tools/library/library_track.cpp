@@ -109,14 +109,14 @@ host::result_item* found_lyric(const lookup::track_tags& tags, const library_com
                                const lookup::lookup_host& pages, const search_page_watch& search_page,
                                host::result_list& results) {
   results.set_item_limit(pages.limits().max_results);
-  panel.search(tags.artist, tags.title, results);
+  panel.search(tags.artist, lookup::kEverySong, results);
   results.remove_repeats();
   if (results.items().empty()) {
     if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
   }
   host::result_item* item = lookup::choose_for_track(results, chosen.kind, tags);
   if (item == nullptr) return nullptr;
-  if (!panel.load(*item) || !item->lyric) {
+  if (!panel.load(*item) || !output::has_lyric(*item)) {
     if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
     return nullptr;
   }

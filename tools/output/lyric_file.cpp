@@ -1,47 +1,66 @@
 #include "output/lyric_file.h"
 
-#include <utility>
+#include "lookup/html_text.h"
+#include "output/lrc_text.h"
 
 namespace output {
 namespace {
 
-// `value` without the bytes that could end a tag or start a line: C0 controls, DEL, the C1
-// controls U+0080 to U+009F and "]".
-std::string tag_value(std::string_view value) {
-  std::string kept;
-  for (std::size_t at = 0; at < value.size(); ++at) {
-    const auto c = static_cast<unsigned char>(value[at]);
-    if (c < 0x20 || c == 0x7F || c == ']') continue;
-    if (c == 0xC2 && at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(value[at + 1]) <= 0x9F) {
-      ++at;
-      continue;
+constexpr std::string_view kCreditsSeparator = "\r\n---\r\n";
+
+std::string with_line_feeds(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') {
+      lines += text[at];
+    } else {
+      lines += '\n';
+      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
     }
-    kept += static_cast<char>(c);
   }
-  return kept;
+  return lines;
 }
+
+std::string_view trimmed_lines(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool is_karaoke(const host::result_item& item) { return item.synced == synced_lyric; }
 
 }  // namespace
 
-std::string_view line_end_of(std::string_view text) {
-  const std::size_t line_feed = text.find('\n');
-  if (line_feed != std::string_view::npos && (line_feed == 0 || text[line_feed - 1] != '\r')) return "\n";
-  return "\r\n";
+lyric_parts split_lyric(std::string_view lyric) {
+  const std::size_t separator = lyric.rfind(kCreditsSeparator);
+  if (separator == std::string_view::npos) return {lyric, {}};
+  return {lyric.substr(0, separator), lyric.substr(separator + kCreditsSeparator.size())};
+}
+
+std::string plain_lyric_text(std::string_view lyric) { return with_line_feeds(lookup::decoded_html(split_lyric(lyric).body)); }
+
+std::string timed_lyric_lines(std::string_view lyric) { return lrc_timed_lines(split_lyric(lyric).body); }
+
+bool has_lyric(const host::result_item& item) {
+  if (!item.lyric) return false;
+  if (is_karaoke(item)) return !timed_lyric_lines(*item.lyric).empty();
+  return plain_lyric_text(*item.lyric).find_first_not_of(" \t\n") != std::string::npos;
 }
 
 std::string lyric_file_content(const host::result_item& item) {
-  const std::string& lyric = *item.lyric;
-  if (item.synced != synced_lyric) return lyric;
-  const std::string_view end = line_end_of(lyric);
-  std::string content;
-  const std::pair<const char*, const std::string*> tags[] = {
-      {"ar", &item.artist}, {"al", &item.album}, {"ti", &item.title}};
-  for (const auto& [tag, value] : tags) {
-    const std::string kept = tag_value(*value);
-    if (!kept.empty()) content.append("[").append(tag).append(":").append(kept).append("]").append(end);
+  const std::string_view lyric = item.lyric ? std::string_view(*item.lyric) : std::string_view();
+  const lyric_parts parts = split_lyric(lyric);
+  if (is_karaoke(item)) {
+    return lrc_tag("ar", item.artist) + lrc_tag("al", item.album) + lrc_tag("ti", item.title) +
+           lrc_credit_tags(parts.credits) + lrc_timed_lines(parts.body);
   }
-  return content + lyric;
+  std::string text = plain_lyric_text(lyric);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  const std::string credits = with_line_feeds(lookup::decoded_html(trimmed_lines(parts.credits)));
+  if (!credits.empty()) text += "\n---\n" + credits + "\n";
+  return text;
 }
 
 }  // namespace output

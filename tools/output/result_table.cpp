@@ -4,8 +4,9 @@
 #include <array>
 #include <vector>
 
-#include "output/display_width.h"
+#include "lookup/html_text.h"
 #include "lookup/result_choice.h"
+#include "output/display_width.h"
 #include "output/terminal_text.h"
 
 namespace output {
@@ -16,15 +17,16 @@ using row = std::array<std::string, kColumns>;
 
 }  // namespace
 
-std::string results_table(const host::result_list& results, bool for_terminal) {
+std::string results_table(const std::vector<host::result_item*>& listed, bool for_terminal) {
   const auto cell = [for_terminal](const std::string& text) {
     return for_terminal ? escaped_for_terminal(text, line_breaks::escape) : text;
   };
+  const auto name = [&cell](const std::string& text) { return cell(lookup::decoded_html(text)); };
   std::vector<row> rows{{"#", "kind", "artist", "album", "title", "address"}};
   std::size_t number = 0;
-  for (const auto& item : results.items()) {
-    rows.push_back({std::to_string(++number), lookup::kind_name(*item), cell(item->artist), cell(item->album),
-                    cell(item->title), cell(item->second_source)});
+  for (const host::result_item* item : listed) {
+    rows.push_back({std::to_string(++number), lookup::kind_name(*item), name(item->artist), name(item->album),
+                    name(item->title), cell(item->second_source)});
   }
   std::array<std::size_t, kColumns> widths{};
   for (const row& line : rows) {

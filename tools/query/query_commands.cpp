@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/message_text.h"
 #include "panel/source_errors.h"
@@ -18,6 +19,7 @@
 #include "lookup/lyrics_panel.h"
 #include "output/progress_line.h"
 #include "lookup/result_choice.h"
+#include "lookup/track_choice.h"
 #include "output/result_table.h"
 #include "files/safe_file.h"
 #include "output/standard_output.h"
@@ -35,7 +37,7 @@ void print_text(const std::string& text) {
   output::write_standard_output(output_is_terminal() ? output::escaped_for_terminal(text) : text);
 }
 
-// The lyric exactly as the component handed it over; at a terminal, escaped, and with a
+// The lyric as its file holds it (output/lyric_file.h); at a terminal, escaped, and with a
 // line end after it where it has none, so that the shell's prompt starts on a line of its own.
 void print_lyric(const std::string& lyric) {
   print_text(lyric);
@@ -51,17 +53,21 @@ const char* kind_word(lookup::wanted_kind kind) { return kind == lookup::wanted_
 // What a search found, and why it stopped early when it did.
 struct search_outcome {
   std::unique_ptr<host::result_list> results = std::make_unique<host::result_list>();
+  std::vector<host::result_item*> listed;  // what is shown for the track (lookup/track_choice.h)
   std::optional<std::string> cut_short;
 };
 
-// Runs the search; an error of a page after some results were found keeps them and is said
-// on stderr as a warning. Raises when nothing was found because of an error, or because a
-// server had no search page at all.
+lookup::track_tags track_of_options(const query_options& chosen) { return {chosen.artist, chosen.title, ""}; }
+
+// Runs the search: every song of the artist, of which the results that name the track are
+// listed, best first. An error of a page after some results were found keeps them and is
+// said on stderr as a warning. Raises when nothing was found because of an error, or because
+// a server had no search page at all.
 search_outcome search(lookup::lyrics_panel& panel, lookup::lookup_host& pages, const query_options& chosen) {
   search_outcome outcome;
   outcome.results->set_item_limit(pages.limits().max_results);
   try {
-    panel.search(chosen.artist, chosen.title, *outcome.results);
+    panel.search(chosen.artist, lookup::kEverySong, *outcome.results);
   } catch (const unreadable_page_error& error) {
     outcome.cut_short = pages.unreadable_page(error);
   } catch (const std::exception& error) {
@@ -73,12 +79,13 @@ search_outcome search(lookup::lyrics_panel& panel, lookup::lookup_host& pages, c
     if (const std::optional<std::string> missing = pages.missing_site()) throw std::runtime_error(*missing);
   }
   if (outcome.cut_short) say("warning: " + *outcome.cut_short + "; the results found before it are shown");
+  outcome.listed = lookup::listed_for_track(*outcome.results, track_of_options(chosen));
   return outcome;
 }
 
 // The command's JSON so far: the track, the results and, when the search stopped early, why.
 output::json search_report(const query_options& chosen, const search_outcome& outcome) {
-  output::json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", output::results_json(*outcome.results)}};
+  output::json report = {{"artist", chosen.artist}, {"title", chosen.title}, {"results", output::results_json(outcome.listed)}};
   if (outcome.cut_short) report["warning"] = *outcome.cut_short;
   return report;
 }
@@ -102,10 +109,10 @@ int run_search(lookup::lyrics_panel& panel, lookup::lookup_host& pages, const qu
   const search_outcome outcome = search(panel, pages, chosen);
   if (chosen.json) {
     output::write_standard_output(output::json_text(search_report(chosen, outcome)));
-  } else if (!outcome.results->items().empty()) {
-    output::write_standard_output(output::results_table(*outcome.results, output_is_terminal()));
+  } else if (!outcome.listed.empty()) {
+    output::write_standard_output(output::results_table(outcome.listed, output_is_terminal()));
   }
-  if (outcome.results->items().empty()) {
+  if (outcome.listed.empty()) {
     say("nothing found for " + track_of(chosen));
     return process::kNothingFound;
   }
@@ -115,13 +122,14 @@ int run_search(lookup::lyrics_panel& panel, lookup::lookup_host& pages, const qu
 // Prints or writes the loaded lyric of `item`; `report` is the command's JSON so far.
 int deliver_lyric(const host::result_item& item, std::optional<std::size_t> number, const query_options& chosen,
                   output::json report) {
-  if (chosen.output_file) files::write_whole_file(*chosen.output_file, output::lyric_file_content(item));
+  const std::string content = output::lyric_file_content(item);
+  if (chosen.output_file) files::write_whole_file(*chosen.output_file, content);
   if (chosen.json) {
     report["lyric"] = output::lyric_json(item, number);
     if (chosen.output_file) report["file"] = *chosen.output_file;
     output::write_standard_output(output::json_text(report));
   } else if (!chosen.output_file) {
-    print_lyric(*item.lyric);
+    print_lyric(content);
   }
   return process::kFound;
 }
@@ -135,29 +143,50 @@ int report_no_lyric(const query_options& chosen, output::json report, const std:
 }
 
 // Why `get` has no result of `kind` to load.
-std::string why_none_picked(const host::result_list& results, lookup::wanted_kind kind, const query_options& chosen) {
-  if (results.items().empty()) return "nothing found for " + track_of(chosen);
-  const std::size_t available = lookup::count_of_kind(results, kind);
-  if (available == 0) return std::string("no ") + kind_word(kind) + " results for " + track_of(chosen);
+std::string why_none_picked(const std::vector<host::result_item*>& listed, lookup::wanted_kind kind,
+                            const query_options& chosen) {
+  if (listed.empty()) return "nothing found for " + track_of(chosen);
+  if (chosen.pick == 0 && lookup::asks_for_every_song(chosen.title)) {
+    return "the title \"" + host::shortened(chosen.title) +
+           "\" names no song but lists every one: --pick N loads the Nth of those that search lists";
+  }
+  const std::size_t available = lookup::count_of_kind(listed, kind);
+  if (available == 0 || chosen.pick == 0) {
+    return std::string("no ") + kind_word(kind) + " results for " + track_of(chosen);
+  }
   return "only " + std::to_string(available) + " " + kind_word(kind) + (available == 1 ? " result" : " results") +
          " for " + track_of(chosen) + ", no number " + std::to_string(chosen.pick);
 }
 
 // Loads the lyric of `item`; when there is none, why not, for the message.
 std::optional<std::string> why_not_loaded(lookup::lyrics_panel& panel, lookup::lookup_host& pages, host::result_item& item) {
-  if (panel.load(item) && item.lyric.has_value()) return std::nullopt;
+  if (panel.load(item) && output::has_lyric(item)) return std::nullopt;
   std::string why = "no lyric at " + host::shortened(item.second_source);
   if (const std::optional<std::string> missing = pages.why_missing()) why += ": " + *missing;
   return why;
 }
 
+// The track's own result (choose_for_track), or, with --pick N, the Nth listed result of the
+// kind asked, or of the kind of the track's own result where no kind was asked.
+std::optional<lookup::chosen_result> chosen_for_get(const search_outcome& outcome, const query_options& chosen,
+                                                    lookup::wanted_kind& kind) {
+  host::result_item* own = lookup::choose_for_track(*outcome.results, chosen.kind, track_of_options(chosen));
+  kind = own != nullptr && chosen.kind == lookup::wanted_kind::karaoke_if_any
+             ? lookup::kind_of(*own)
+             : lookup::settled_kind(outcome.listed, chosen.kind);
+  if (chosen.pick != 0) return lookup::pick_result(outcome.listed, kind, chosen.pick);
+  if (own == nullptr) return std::nullopt;
+  std::size_t number = 1;
+  while (outcome.listed[number - 1] != own) ++number;
+  return lookup::chosen_result{own, number};
+}
+
 int run_get(lookup::lyrics_panel& panel, lookup::lookup_host& pages, const query_options& chosen) {
   const search_outcome outcome = search(panel, pages, chosen);
-  const host::result_list& results = *outcome.results;
   const output::json report = search_report(chosen, outcome);
-  const lookup::wanted_kind kind = lookup::settled_kind(results, chosen.kind);
-  const std::optional<lookup::chosen_result> choice = lookup::pick_result(results, kind, chosen.pick);
-  if (!choice) return report_no_lyric(chosen, report, why_none_picked(results, kind, chosen));
+  lookup::wanted_kind kind = chosen.kind;
+  const std::optional<lookup::chosen_result> choice = chosen_for_get(outcome, chosen, kind);
+  if (!choice) return report_no_lyric(chosen, report, why_none_picked(outcome.listed, kind, chosen));
   if (const std::optional<std::string> why = why_not_loaded(panel, pages, *choice->item)) {
     return report_no_lyric(chosen, report, *why);
   }

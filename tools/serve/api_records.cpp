@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "lookup/html_text.h"
+#include "output/lyric_file.h"
 #include "serve/api_error.h"
 
 namespace serve {
 namespace {
-
-constexpr std::string_view kCreditsSeparator = "\r\n---\r\n";
 
 bool same_song(const host::result_item& text, const host::result_item& karaoke) {
   return text.synced != 1 && karaoke.synced == 1 && text.artist == karaoke.artist && text.album == karaoke.album &&
@@ -16,11 +16,6 @@ bool same_song(const host::result_item& text, const host::result_item& karaoke) 
 
 bool has_visible_character(std::string_view text) {
   return text.find_first_not_of(" \t\n") != std::string_view::npos;
-}
-
-bool has_timed_line(std::string_view text) {
-  if (!text.empty() && text.front() == '[') return true;
-  return text.find("\n[") != std::string_view::npos;
 }
 
 nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
@@ -46,12 +41,13 @@ record_sources sources_of(const host::result_item* text, const host::result_item
 
 std::vector<record_sources> records_in(const host::result_list& results, const lookup::track_tags& track) {
   std::vector<record_sources> records;
+  const lookup::track_namer namer(results, track);
   const auto& items = results.items();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const host::result_item& item = *items[i];
     const bool paired = i + 1 < items.size() && same_song(item, *items[i + 1]);
     // A search for an empty title asks for every song; a song needs a title to be one.
-    const bool named = track.title.empty() ? !item.title.empty() : lookup::names_the_track(item, track);
+    const bool named = lookup::asks_for_every_song(track.title) ? !item.title.empty() : namer.names_the_track(item);
     if (named) {
       if (item.synced == 1) {
         records.push_back(sources_of(nullptr, &item));
@@ -65,45 +61,27 @@ std::vector<record_sources> records_in(const host::result_list& results, const l
 }
 
 
-std::string lyric_body(std::string_view lyric_text) {
-  // The last separator: the component appends it after the whole body, so one that a lyric
-  // itself holds comes before it.
-  const std::size_t credits = lyric_text.rfind(kCreditsSeparator);
-  const std::string_view body = credits == std::string_view::npos ? lyric_text : lyric_text.substr(0, credits);
-  std::string lines;
-  lines.reserve(body.size());
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\r') {
-      lines += body[i];
-    } else {
-      lines += '\n';
-      if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
-    }
-  }
-  return lines;
-}
-
 std::optional<std::string> plain_lyrics(const std::optional<std::string>& lyric_text) {
   if (!lyric_text) return std::nullopt;
-  std::string body = lyric_body(*lyric_text);
+  std::string body = output::plain_lyric_text(*lyric_text);
   if (!has_visible_character(body)) return std::nullopt;
   return body;
 }
 
 std::optional<std::string> synced_lyrics(const std::optional<std::string>& lyric_text) {
   if (!lyric_text) return std::nullopt;
-  std::string body = lyric_body(*lyric_text);
-  if (!has_timed_line(body)) return std::nullopt;
-  return body;
+  std::string lines = output::timed_lyric_lines(*lyric_text);
+  if (lines.empty()) return std::nullopt;
+  return lines;
 }
 
 nlohmann::ordered_json record_json(const lyrics_record& record) {
   nlohmann::ordered_json object;
   object["id"] = record.id;
-  object["name"] = record.sources.title;
-  object["trackName"] = record.sources.title;
-  object["artistName"] = record.sources.artist;
-  object["albumName"] = record.sources.album;
+  object["name"] = lookup::decoded_html(record.sources.title);
+  object["trackName"] = lookup::decoded_html(record.sources.title);
+  object["artistName"] = lookup::decoded_html(record.sources.artist);
+  object["albumName"] = lookup::decoded_html(record.sources.album);
   object["duration"] = duration_json(record.duration);
   object["instrumental"] = false;
   object["plainLyrics"] = optional_text(record.plain);

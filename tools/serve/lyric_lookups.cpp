@@ -1,5 +1,6 @@
 #include "serve/lyric_lookups.h"
 
+#include "lookup/track_choice.h"
 #include "serve/api_error.h"
 
 namespace serve {
@@ -16,15 +17,15 @@ std::string key_of(page_origin origin, const std::string& first, const std::stri
 }  // namespace
 
 std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
-    const std::string& artist, const std::string& title, deadline_clock::time_point deadline, page_origin origin) {
+    const std::string& artist, deadline_clock::time_point deadline, page_origin origin) {
   return searches_.run(
-      key_of(origin, artist, title), deadline,
+      key_of(origin, artist, lookup::kEverySong), deadline,
       [&] {
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
         lookup::source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
         session.bind(*pages);
         auto results = std::make_unique<host::result_list>();
-        session.search(artist, title, *results);
+        session.search(artist, lookup::kEverySong, *results);
         return results;
       },
       site_timeout);

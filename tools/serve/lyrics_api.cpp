@@ -69,14 +69,6 @@ std::string joined(const std::vector<std::string>& words, std::size_t from, std:
   return text;
 }
 
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The (artist, title) searches that a free-text query stands for: every split of its words
 // with the artist first, then every split with the artist last, then all of it as the artist
 // (every song of that artist).
@@ -119,11 +111,10 @@ class api_request {
     const lookup::track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
                            optional_param(given, "album_name").value_or("")};
     const double duration = duration_param(given);
-    const auto results = lookups_.search(track.artist, track.title, deadline_, origin);
-    const host::result_item* text = named_best(**results, lookup::wanted_kind::text, track);
-    const host::result_item* karaoke = named_best(**results, lookup::wanted_kind::karaoke, track);
-    if (text == nullptr && karaoke == nullptr) throw track_not_found();
-    return record_answer(sources_of(text, karaoke), duration, origin);
+    const auto results = lookups_.search(track.artist, deadline_, origin);
+    const lookup::track_pair pair = lookup::pair_for_track(**results, track);
+    if (pair.text == nullptr && pair.karaoke == nullptr) throw track_not_found();
+    return record_answer(sources_of(pair.text, pair.karaoke), duration, origin);
   }
 
   api_answer get_by_id(std::string_view digits) {
@@ -154,10 +145,10 @@ class api_request {
     json found = json::array();
     std::set<std::pair<std::string, std::string>> seen;  // the records' addresses
     for (const lookup::track_tags& track : searches) {
-      const auto results = lookups_.search(track.artist, track.title, deadline_, page_origin::site);
+      const auto results = lookups_.search(track.artist, deadline_, page_origin::site);
       for (const record_sources& sources : records_in(**results, track)) {
         if (found.size() == kMostSearchRecords) break;
-        if (!album.empty() && folded(sources.album).find(folded(album)) == std::string::npos) continue;
+        if (!album.empty() && lookup::match_key(sources.album) != lookup::match_key(album)) continue;
         if (!seen.insert({sources.text_address, sources.karaoke_address}).second) continue;
         std::optional<lyrics_record> record = load_record(sources, 0, page_origin::site);
         if (record) found.push_back(record_json(*record));
@@ -177,13 +168,6 @@ class api_request {
     }
     if (id > kMostRecordId) return std::nullopt;
     return static_cast<std::uint32_t>(id);
-  }
-
-  // The best result of `kind` for the track, when it is the track at all.
-  static const host::result_item* named_best(const host::result_list& results, lookup::wanted_kind kind,
-                                             const lookup::track_tags& track) {
-    const host::result_item* best = lookup::best_of_kind(results, kind, track);
-    return best != nullptr && lookup::names_the_track(*best, track) ? best : nullptr;
   }
 
   std::optional<lyrics_record> load_record(const record_sources& sources, double duration, page_origin origin) {

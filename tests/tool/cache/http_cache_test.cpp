@@ -92,7 +92,7 @@ TEST_F(http_cache, ASecondRunAsksTheSiteForNothingThatTheFirstFetched) {
   const std::size_t before = server->requests().size();
   const tool_run first = run_cached({"get", kArtist, kTitle});
   ASSERT_EQ(first.exit_code, 0) << how_it_ended(first) << first.err;
-  EXPECT_EQ(first.out, expected::kKaraoke);
+  EXPECT_EQ(first.out, expected::kKaraokeFile);
   const std::vector<served_request> fetched = requests_since(before);
   ASSERT_GE(fetched.size(), 3u) << "the search page, an artist page and the karaoke page";
   EXPECT_EQ(kept_pages(), static_cast<std::int64_t>(fetched.size()));
@@ -101,7 +101,7 @@ TEST_F(http_cache, ASecondRunAsksTheSiteForNothingThatTheFirstFetched) {
   const std::size_t after_first = server->requests().size();
   const tool_run again = run_cached({"get", kArtist, kTitle});
   EXPECT_EQ(again.exit_code, 0) << how_it_ended(again) << again.err;
-  EXPECT_EQ(again.out, expected::kKaraoke);
+  EXPECT_EQ(again.out, expected::kKaraokeFile);
   const tool_run search = run_cached({"search", kArtist, kTitle});
   EXPECT_EQ(search.exit_code, 0) << how_it_ended(search) << search.err;
   EXPECT_EQ(search.out, expected::kSearchTable);
@@ -109,7 +109,7 @@ TEST_F(http_cache, ASecondRunAsksTheSiteForNothingThatTheFirstFetched) {
 
   // A page that no run fetched yet is fetched, and only that page.
   const tool_run plain = run_cached({"get", kArtist, kTitle, "--plain"});
-  EXPECT_EQ(plain.out, expected::kText);
+  EXPECT_EQ(plain.out, expected::kTextFile);
   const std::vector<served_request> only_new = requests_since(after_first);
   ASSERT_EQ(only_new.size(), 1u);
   EXPECT_EQ(only_new[0].target, test_pages::kTextPage);
@@ -126,14 +126,14 @@ TEST_F(http_cache, AnOldPageIsCheckedWithTheSiteAndA304KeepsIt) {
 
   // Eight days old is young enough for --cache-days 10.
   std::size_t mark = server->requests().size();
-  EXPECT_EQ(run_cached({"get", kArtist, kTitle, "--cache-days", "10"}).out, expected::kKaraoke);
+  EXPECT_EQ(run_cached({"get", kArtist, kTitle, "--cache-days", "10"}).out, expected::kKaraokeFile);
   EXPECT_EQ(server->requests().size(), mark);
 
   // Past the default seven days every page is asked for with its ETag, and comes back as a
   // 304 without a body.
   const tool_run checked = run_cached({"get", kArtist, kTitle});
   EXPECT_EQ(checked.exit_code, 0) << how_it_ended(checked) << checked.err;
-  EXPECT_EQ(checked.out, expected::kKaraoke);
+  EXPECT_EQ(checked.out, expected::kKaraokeFile);
   const std::vector<served_request> checks = requests_since(mark);
   EXPECT_EQ(checks.size(), pages);
   for (const served_request& request : checks) {
@@ -145,7 +145,7 @@ TEST_F(http_cache, AnOldPageIsCheckedWithTheSiteAndA304KeepsIt) {
   // The 304 made every page young again: the next run asks nothing.
   EXPECT_GE(std::stoll(cache_value("SELECT min(fetched) FROM pages")), now_seconds() - 60);
   mark = server->requests().size();
-  EXPECT_EQ(run_cached({"get", kArtist, kTitle}).out, expected::kKaraoke);
+  EXPECT_EQ(run_cached({"get", kArtist, kTitle}).out, expected::kKaraokeFile);
   EXPECT_EQ(server->requests().size(), mark);
 }
 
@@ -360,7 +360,7 @@ TEST_F(http_cache, StatsShowWhatIsKeptAndClearEmptiesIt) {
   EXPECT_EQ(kept_pages(), 0);
   EXPECT_EQ(integrity_of(cache_file), "ok");
   const std::size_t before = server->requests().size();
-  EXPECT_EQ(run_cached({"get", kArtist, kTitle}).out, expected::kKaraoke);
+  EXPECT_EQ(run_cached({"get", kArtist, kTitle}).out, expected::kKaraokeFile);
   EXPECT_GT(server->requests().size(), before);
 }
 
@@ -379,7 +379,7 @@ TEST_F(http_cache, ProcessesSharingOneFileAllFindTheirLyric) {
   for (std::thread& thread : threads) thread.join();
   for (const tool_run& run : runs) {
     EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
-    EXPECT_EQ(run.out, expected::kKaraoke);
+    EXPECT_EQ(run.out, expected::kKaraokeFile);
   }
   EXPECT_EQ(integrity_of(cache_file), "ok");
 }
@@ -403,7 +403,7 @@ TEST_F(http_cache, RunsKilledAtAnyMomentLeaveASoundFile) {
   EXPECT_GT(killed, 0);
   const tool_run whole = run_cached(arguments);
   EXPECT_EQ(whole.exit_code, 0) << how_it_ended(whole) << whole.err;
-  EXPECT_EQ(whole.out, expected::kKaraoke);
+  EXPECT_EQ(whole.out, expected::kKaraokeFile);
 }
 
 TEST_F(http_cache, UnusableCacheOrOptionsEndInOneLine) {

@@ -42,7 +42,8 @@ std::string expected_file(const found_lyric& lyric) {
   const tool_run loaded = run_tool(arguments);
   if (loaded.exit_code != 0) throw std::runtime_error("melodara load " + lyric.address + ": " + loaded.err);
   if (!lyric.karaoke) return loaded.out;
-  return "[ar:" + lyric.artist + "]\r\n[al:" + lyric.album + "]\r\n[ti:" + lyric.title + "]\r\n" + loaded.out;
+  // `load` knows no names: their tags come first, then the credits and lines that it writes.
+  return "[ar:" + lyric.artist + "]\n[al:" + lyric.album + "]\n[ti:" + lyric.title + "]\n" + loaded.out;
 }
 
 void copy_library(const std::string& folder) {

@@ -1,4 +1,4 @@
-// The rule that picks one result for a track from its tags.
+// The rule that says which results are the track's and which one is taken.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,22 +13,27 @@ struct result {
   bool karaoke;
   const char* album;
   const char* title;
+  const char* address = "";  // the song part; "#N" (its position) where not given
+  const char* artist = "Milena Řezníčková";
 };
 
-// A list holding `results` in order; each item's address is its position, "#1", "#2", ...
 std::unique_ptr<host::result_list> list_of(const std::vector<result>& results) {
   auto list = std::make_unique<host::result_list>();
   int number = 0;
   for (const result& one : results) {
     auto* item = static_cast<host::result_item*>(list->NewItem());
+    ++number;
     item->synced = one.karaoke ? synced_lyric : unsynced_lyric;
+    item->artist = one.artist;
     item->album = one.album;
     item->title = one.title;
-    item->second_source = "#" + std::to_string(++number);
+    item->second_source = *one.address != '\0' ? std::string("https://x/karaoke/") + one.address
+                                               : "#" + std::to_string(number);
   }
   return list;
 }
 
+// The chosen result's address, "none" when nothing names the track.
 std::string chosen(const std::vector<result>& results, lookup::wanted_kind wanted, const lookup::track_tags& track) {
   const auto list = list_of(results);
   const host::result_item* item = lookup::choose_for_track(*list, wanted, track);
@@ -41,52 +46,72 @@ const lookup::track_tags kTrack{"Milena Řezníčková", "Pod lípou", "Řeka v 
 
 }  // namespace
 
-TEST(track_choice, KindComesFirstThenTitleThenAlbumThenOrder) {
+TEST(track_choice, TheSongBeforeItsKindThenKindThenFitThenAlbumThenOrder) {
   using lookup::wanted_kind;
   struct choice_case {
     const char* why;
     std::vector<result> results;
     wanted_kind wanted;
     const char* expected;
+    lookup::track_tags track = kTrack;
   };
   const choice_case cases[] = {
-      {"karaoke before an exact text", {{kText, "Řeka v nás", "Pod lípou"}, {kKaraoke, "Jiné", "Pod lípou (live)"}},
+      {"karaoke before a text of the same title", {{kText, "Řeka v nás", "Pod lípou"}, {kKaraoke, "Jiné", "POD LÍPOU"}},
        wanted_kind::karaoke_if_any, "#2"},
-      {"text where there is no karaoke", {{kText, "Jiné", "Pod lípou (live)"}, {kText, "", "pod LÍPOU"}},
+      {"the song's text before another version's karaoke, whose times would not fit",
+       {{kKaraoke, "Řeka v nás", "Pod lípou (live)"}, {kText, "Jiné", "pod lipou"}}, wanted_kind::karaoke_if_any,
+       "#2"},
+      {"another version's karaoke where that is all", {{kKaraoke, "Jiné", "Pod lípou (live)"}},
        wanted_kind::karaoke_if_any, "#1"},
-      {"equal title, ASCII folded, before containing", {{kKaraoke, "Řeka v nás", "Pod lípou (live)"},
-                                                       {kKaraoke, "Jiné", "POD lípou"}},
+      {"equal as written before equal once folded", {{kKaraoke, "Řeka v nás", "Pod Lípou"}, {kKaraoke, "Jiné", "Pod lípou"}},
        wanted_kind::karaoke_if_any, "#2"},
-      {"contained title before an unrelated one", {{kKaraoke, "Řeka v nás", ""}, {kKaraoke, "Jiné", "Pod"}},
+      {"then the album, folded", {{kKaraoke, "Jiné", "Pod lípou"}, {kKaraoke, "ŘEKA V NÁS", "Pod lípou"}},
        wanted_kind::karaoke_if_any, "#2"},
-      {"then the album", {{kKaraoke, "Jiné", "Pod lípou"}, {kKaraoke, "Řeka v nás", "Pod lípou"}},
-       wanted_kind::karaoke_if_any, "#2"},
-      {"album folded as ASCII only", {{kKaraoke, "ŘEKA V NÁS", "Pod lípou"}, {kKaraoke, "Řeka V Nás", "Pod lípou"}},
-       wanted_kind::karaoke_if_any, "#2"},
-      {"then page order", {{kText, "Jiné", "Pod lípou"}, {kText, "Jiné", "Pod lípou"}}, wanted_kind::text, "#1"},
+      {"then the site's order", {{kText, "Jiné", "Pod lípou"}, {kText, "Jiné", "Pod lípou"}}, wanted_kind::text, "#1"},
       {"text only when asked", {{kKaraoke, "Řeka v nás", "Pod lípou"}, {kText, "Jiné", "Pod lípou (live)"}},
        wanted_kind::text, "#2"},
       {"karaoke only finds none", {{kText, "Řeka v nás", "Pod lípou"}}, wanted_kind::karaoke, "none"},
-      {"a karaoke without a title of its own is no karaoke of the track",
-       {{kKaraoke, "Řeka v nás", ""}, {kText, "Jiné", "Pod lípou (live)"}}, wanted_kind::karaoke_if_any, "#2"},
-      {"another song's karaoke neither", {{kKaraoke, "Řeka v nás", "Noční vlak"}, {kText, "Jiné", "Pod lípou"}},
-       wanted_kind::karaoke_if_any, "#2"},
-      {"nothing that fits is nothing", {{kKaraoke, "Řeka v nás", ""}, {kText, "Řeka v nás", "Žár"}},
+      {"containing is another song", {{kKaraoke, "Řeka v nás", "Pod lípou a most"}, {kText, "", "Pod"}},
        wanted_kind::karaoke_if_any, "none"},
+      {"a karaoke-only row of another song is never taken",
+       {{kKaraoke, "Noční vlak", "", "milena-reznickova-vanocni-koleda"}, {kText, "Jiné", "Žár"}},
+       wanted_kind::karaoke_if_any, "none"},
+      {"a karaoke-only row whose address names the track",
+       {{kKaraoke, "Noční vlak", "", "milena-reznickova-vanocni-koleda"}}, wanted_kind::karaoke_if_any,
+       "https://x/karaoke/milena-reznickova-vanocni-koleda",
+       {"Milena Řezníčková", "Vánoční KOLEDA", ""}},
+      {"an artist's part read off its titled rows",
+       {{kText, "", "Ranní káva", "milena-reznickova-1-ranni-kava", "MILENA Řezníčková"},
+        {kKaraoke, "", "", "milena-reznickova-1-vanocni-koleda", "MILENA Řezníčková"}},
+       wanted_kind::karaoke, "https://x/karaoke/milena-reznickova-1-vanocni-koleda",
+       {"MILENA Řezníčková", "Vánoční koleda", ""}},
+      {"but no number guessed after the artist's name",
+       {{kKaraoke, "", "", "milena-reznickova-99-luftballons"}}, wanted_kind::karaoke_if_any, "none",
+       {"Milena Řezníčková", "Luftballons", ""}},
       {"an empty list", {}, wanted_kind::karaoke_if_any, "none"},
+      {"a title that asks for every song names none", {{kKaraoke, "Řeka v nás", "Pod lípou"}},
+       wanted_kind::karaoke_if_any, "none", {"Milena Řezníčková", "*", ""}},
   };
   for (const choice_case& one : cases) {
-    EXPECT_EQ(chosen(one.results, one.wanted, kTrack), one.expected) << one.why;
+    EXPECT_EQ(chosen(one.results, one.wanted, one.track), one.expected) << one.why;
   }
 }
 
-TEST(track_choice, OnlyAnEqualOrContainingTitleNamesTheTrack) {
-  const auto list = list_of({{kKaraoke, "Řeka v nás", "POD lípou"},
-                             {kKaraoke, "Jiné", "Pod lípou (live)"},
-                             {kKaraoke, "Jiné", "Pod"},
-                             {kKaraoke, "Noční vlak", ""},
-                             {kKaraoke, "Řeka v nás", "Žlutý podzim"}});
-  std::vector<bool> named;
-  for (const auto& item : list->items()) named.push_back(lookup::names_the_track(*item, kTrack));
-  EXPECT_EQ(named, (std::vector<bool>{true, true, true, false, false}));
+TEST(track_choice, ListsWhatNamesTheTrackBestFirstOrEverythingForEverySong) {
+  const auto list = list_of({{kKaraoke, "Jiné", "Pod lípou (live)"},
+                             {kText, "Jiné", "POD lípou"},
+                             {kKaraoke, "Noční vlak", "", "milena-reznickova-vanocni-koleda"},
+                             {kKaraoke, "Řeka v nás", "Žlutý podzim"},
+                             {kText, "Řeka v nás", "Pod lípou"}});
+  const auto addresses = [](const std::vector<host::result_item*>& listed) {
+    std::vector<std::string> kept;
+    for (const host::result_item* item : listed) kept.push_back(item->second_source);
+    return kept;
+  };
+  EXPECT_EQ(addresses(lookup::listed_for_track(*list, kTrack)), (std::vector<std::string>{"#5", "#2", "#1"}));
+  EXPECT_EQ(addresses(lookup::listed_for_track(*list, {"Milena Řezníčková", "*", ""})).size(), 5u);
+  EXPECT_EQ(addresses(lookup::listed_for_track(*list, {"Milena Řezníčková", "", ""})).size(), 5u);
+  const lookup::track_pair pair = lookup::pair_for_track(*list, kTrack);
+  EXPECT_EQ(pair.text->second_source, "#5");
+  EXPECT_EQ(pair.karaoke, nullptr) << "the karaoke is of another version than the best text";
 }

@@ -1,6 +1,6 @@
 // Text from pages on its way to a terminal, to JSON and to files: a terminal is shown the
-// control characters as escapes, JSON and files keep every byte, and the tags of an .lrc
-// file cannot be made to carry tags or lines of their own.
+// control characters as escapes, JSON keeps every byte, and an .lrc file holds none of the
+// page's, so that its tags and lines cannot be made to carry tags or lines of their own.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,14 @@ const std::string kAlbum = "X]\r\n[offset:-60000]\r\n[00:00.00]INJECTED LINE\x1b
 const std::string kTitle = "Song\x1b[2J\rOVER";
 const std::string kLine = "line one\x1b]52;c;ZXZpbA==\x07";
 const std::string kBareCr = "bare\rCR";
+// The .lrc file of that song: every control character a blank, every bracket a parenthesis.
+const std::string kLrcFile =
+    "[ar:Hostile]\n"
+    "[al:X)  (offset:-60000)  (00:00.00)INJECTED LINE )0;pwned]\n"
+    "[ti:Song (2J OVER]\n"
+    "[au:Text: Někdo]\n"
+    "[00:01.00]line one )52;c;ZXZpbA==\n"
+    "[00:02.00]bare CR\n";
 
 // A folder site with one artist, "Hostile", and one song whose texts are the ones above.
 class hostile_site {
@@ -95,16 +103,16 @@ TEST(terminal_text, ATerminalSeesEscapesWherePipesJsonAndFilesKeepTheBytes) {
       << table.out;
   EXPECT_NE(table.out.find("Song\\x1b[2J\\rOVER"), std::string::npos) << table.out;
 
-  const tool_run lyric = run_tool({"get", "Hostile", "*", "--site", site.path()}, at_terminal);
+  // The lyric file that `get` prints holds no control character of the page's: pipes and a
+  // terminal get the same bytes.
+  const tool_run lyric = run_tool({"get", "Hostile", "*", "--pick", "1", "--site", site.path()}, at_terminal);
   EXPECT_EQ(lyric.exit_code, 0) << how_it_ended(lyric) << lyric.err;
-  EXPECT_FALSE(has_control_bytes(lyric.out)) << lyric.out;
-  EXPECT_EQ(lyric.out.rfind("[00:01.00]line one\\x1b]52;c;ZXZpbA==\\x07\r\n[00:02.00]bare\\rCR\r\n", 0), 0u)
-      << lyric.out;
+  EXPECT_EQ(lyric.out, kLrcFile);
+  const tool_run piped = run_tool({"get", "Hostile", "*", "--pick", "1", "--site", site.path()});
+  EXPECT_EQ(piped.out, kLrcFile);
 
-  const tool_run piped = run_tool({"get", "Hostile", "*", "--site", site.path()});
-  EXPECT_EQ(piped.out.rfind("[00:01.00]" + kLine + "\r\n[00:02.00]" + kBareCr + "\r\n", 0), 0u) << piped.out;
-
-  const tool_run as_json = run_tool({"--json", "get", "Hostile", "*", "--site", site.path()}, at_terminal);
+  const tool_run as_json =
+      run_tool({"--json", "get", "Hostile", "*", "--pick", "1", "--site", site.path()}, at_terminal);
   EXPECT_FALSE(has_control_bytes(as_json.out));
   const nlohmann::json report = nlohmann::json::parse(as_json.out);
   EXPECT_EQ(report["lyric"]["album"], kAlbum);
@@ -114,13 +122,10 @@ TEST(terminal_text, ATerminalSeesEscapesWherePipesJsonAndFilesKeepTheBytes) {
 TEST(terminal_text, LrcTagsCannotCarryTagsOrTimedLinesOfTheirOwn) {
   const hostile_site site;
   const scratch_directory output;
-  const tool_run run = run_tool({"get", "Hostile", "*", "--site", site.path(), "-o", output.file("song.lrc")});
+  const tool_run run =
+      run_tool({"get", "Hostile", "*", "--pick", "1", "--site", site.path(), "-o", output.file("song.lrc")});
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
-  EXPECT_EQ(scratch_directory::read(output.file("song.lrc")),
-            "[ar:Hostile]\r\n"
-            "[al:X[offset:-60000[00:00.00INJECTED LINE0;pwned]\r\n"
-            "[ti:Song[2JOVER]\r\n"
-            "[00:01.00]" + kLine + "\r\n[00:02.00]" + kBareCr + "\r\n\r\n---\r\nText: Někdo");
+  EXPECT_EQ(scratch_directory::read(output.file("song.lrc")), kLrcFile);
 }
 
 TEST(terminal_text, MessagesAreOneLineWithTheirControlCharactersEscaped) {

@@ -41,7 +41,7 @@ TEST(bundled_site, SearchPrintsTheResultsAsATable) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_P(bundled_site_lyrics, PrintsTheLyricExactlyAsTheComponentHandedItOver) {
+TEST_P(bundled_site_lyrics, PrintsTheLyricAsItsFileHoldsIt) {
   const tool_run run = run_tool(GetParam().arguments);
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
   EXPECT_EQ(run.out, GetParam().lyric);
@@ -51,18 +51,20 @@ TEST_P(bundled_site_lyrics, PrintsTheLyricExactlyAsTheComponentHandedItOver) {
 INSTANTIATE_TEST_SUITE_P(
     commands, bundled_site_lyrics,
     ::testing::Values(
-        lyric_case{"KaraokeWhereThereIsOne", {"get", kArtist, kTitle}, expected::kKaraoke},
-        lyric_case{"PlainAsksForText", {"get", kArtist, kTitle, "--plain"}, expected::kText},
-        lyric_case{"PickCountsWithinTheKind", {"get", kArtist, kTitle, "--synced", "--pick", "2"},
-                   expected::kCarolKaraoke},
-        lyric_case{"PickAmongText", {"get", kArtist, kTitle, "--plain", "--pick", "3"}, expected::kDemoText},
+        lyric_case{"KaraokeWhereThereIsOne", {"get", kArtist, kTitle}, expected::kKaraokeFile},
+        lyric_case{"TitleInOtherCaseAccentsAndForm", {"get", kArtist, "pod LIPOU"}, expected::kKaraokeFile},
+        lyric_case{"TitleDecomposedAsMacOsWritesIt", {"get", kArtist, "Pod li\xCC\x81pou"}, expected::kKaraokeFile},
+        lyric_case{"PlainAsksForText", {"get", kArtist, kTitle, "--plain"}, expected::kTextFile},
+        lyric_case{"PickAmongText", {"get", kArtist, kTitle, "--plain", "--pick", "2"}, expected::kDemoTextFile},
+        lyric_case{"KaraokeOnlyRowByTheSongPartOfItsAddress", {"get", kArtist, "vánoční KOLEDA"},
+                   expected::kCarolKaraokeFile},
         lyric_case{"TextWhereThereIsNoKaraoke", {"get", expected::kBluesArtist, expected::kBluesTitle},
-                   expected::kBluesText},
-        lyric_case{"OptionsBeforeTheCommand", {"--quiet", "get", "--plain", kArtist, kTitle}, expected::kText},
+                   expected::kBluesTextFile},
+        lyric_case{"OptionsBeforeTheCommand", {"--quiet", "get", "--plain", kArtist, kTitle}, expected::kTextFile},
         lyric_case{"LoadAFullAddress", {"load", address_of("/texty-pisni/milena-reznickova-pod-lipou")},
-                   expected::kText},
+                   expected::kTextFile},
         lyric_case{"LoadAPathOfTheSite", {"load", "/karaoke/milena-reznickova-pod-lipou", "--synced"},
-                   expected::kKaraoke}),
+                   expected::kLoadedKaraokeFile}),
     [](const ::testing::TestParamInfo<lyric_case>& param) { return std::string(param.param.what); });
 
 TEST(bundled_site, NothingFoundExitsWithOneAndSaysWhatWasMissing) {
@@ -77,7 +79,16 @@ TEST(bundled_site, NothingFoundExitsWithOneAndSaysWhatWasMissing) {
       {{"get", expected::kBluesArtist, expected::kBluesTitle, "--synced"},
        "no karaoke results for \"Červený Řetěz\" \"Čtvrteční blues\""},
       {{"get", kArtist, kTitle, "--pick", "3"},
-       "only 2 karaoke results for \"Milena Řezníčková\" \"Pod lípou\", no number 3"},
+       "only 1 karaoke result for \"Milena Řezníčková\" \"Pod lípou\", no number 3"},
+      // The site's karaoke-only row ("Vánoční koleda") passes the component's title test for
+      // any title; it is another song.
+      {{"get", kArtist, "Hvězdy"}, "nothing found for \"Milena Řezníčková\" \"Hvězdy\""},
+      {{"search", kArtist, "pod"}, "nothing found for \"Milena Řezníčková\" \"pod\""},
+      // Titles that only part of a song's title holds name no song.
+      {{"get", "Kapela Hřebíček", "most"}, "nothing found for \"Kapela Hřebíček\" \"most\""},
+      {{"get", "Kapela Hřebíček", "a"}, "nothing found for \"Kapela Hřebíček\" \"a\""},
+      {{"get", kArtist, "*"},
+       "the title \"*\" names no song but lists every one: --pick N loads the Nth of those that search lists"},
       {{"load", "/texty-pisni/milena-reznickova-nic"},
        "no lyric at https://www.melodara.com/texty-pisni/milena-reznickova-nic: the site's index lists no page at "
        "this address"},
@@ -95,20 +106,20 @@ TEST(bundled_site, OutputFileHoldsTheLyricWithTrackTagsForKaraoke) {
   const tool_run karaoke = run_tool({"get", kArtist, kTitle, "-o", scratch.file("pod-lipou.lrc")});
   EXPECT_EQ(karaoke.exit_code, 0) << how_it_ended(karaoke) << karaoke.err;
   EXPECT_EQ(karaoke.out, "");
-  EXPECT_EQ(scratch_directory::read(scratch.file("pod-lipou.lrc")),
-            std::string("[ar:Milena Řezníčková]\r\n[al:Řeka v nás]\r\n[ti:Pod lípou]\r\n") + expected::kKaraoke);
+  EXPECT_EQ(scratch_directory::read(scratch.file("pod-lipou.lrc")), expected::kKaraokeFile);
+  // `get > FILE` gives the same bytes.
+  EXPECT_EQ(run_tool({"get", kArtist, kTitle}).out, expected::kKaraokeFile);
 
   // The karaoke-only row has no title: no [ti:] line rather than an empty one.
-  const tool_run untitled = run_tool({"get", kArtist, kTitle, "--synced", "--pick", "2", "-o", scratch.file("koleda.lrc")});
+  const tool_run untitled = run_tool({"get", kArtist, expected::kCarolTitle, "-o", scratch.file("koleda.lrc")});
   EXPECT_EQ(untitled.exit_code, 0) << how_it_ended(untitled) << untitled.err;
-  EXPECT_EQ(scratch_directory::read(scratch.file("koleda.lrc")),
-            std::string("[ar:Milena Řezníčková]\r\n[al:Noční vlak]\r\n") + expected::kCarolKaraoke);
+  EXPECT_EQ(scratch_directory::read(scratch.file("koleda.lrc")), expected::kCarolKaraokeFile);
 
   const std::string text_file = scratch.file("pod-lipou.txt");
   scratch_directory::write(text_file, "an older, longer file that the new lyric replaces entirely");
   const tool_run text = run_tool({"get", kArtist, kTitle, "--plain", "--output", text_file});
   EXPECT_EQ(text.exit_code, 0) << how_it_ended(text) << text.err;
-  EXPECT_EQ(scratch_directory::read(text_file), expected::kText);
+  EXPECT_EQ(scratch_directory::read(text_file), expected::kTextFile);
 
   EXPECT_EQ(scratch.entries(), (std::set<std::string>{"koleda.lrc", "pod-lipou.lrc", "pod-lipou.txt"}));
 }
@@ -131,7 +142,7 @@ TEST(bundled_site, OutputFileThroughALinkOrBeyondTheSizeLimit) {
 
   const tool_run through_link = run_tool({"get", kArtist, kTitle, "--plain", "-o", link});
   EXPECT_EQ(through_link.exit_code, 0) << how_it_ended(through_link) << through_link.err;
-  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch_directory::read(target), expected::kTextFile);
   EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
 
   // ulimit -f: a clear error instead of SIGXFSZ, and the file as it was.
@@ -140,7 +151,7 @@ TEST(bundled_site, OutputFileThroughALinkOrBeyondTheSizeLimit) {
   const tool_run too_large = run_tool({"get", kArtist, kTitle, "-o", link}, limited);
   EXPECT_EQ(too_large.exit_code, 3) << how_it_ended(too_large);
   EXPECT_EQ(too_large.err, "melodara: cannot write " + link + ": File too large\n");
-  EXPECT_EQ(scratch_directory::read(target), expected::kText);
+  EXPECT_EQ(scratch_directory::read(target), expected::kTextFile);
   EXPECT_EQ(scratch.entries(), (std::set<std::string>{"current.txt", "pod-lipou.txt"}));
 }
 
@@ -148,7 +159,7 @@ TEST(bundled_site, OutputFileThatIsStandardOutputByItsDeviceName) {
   // A pipe: the link /dev/stdout leads to names no path ("pipe:[…]"), and is written through.
   const tool_run run = run_tool({"get", kArtist, kTitle, "--plain", "-o", "/dev/stdout"});
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
-  EXPECT_EQ(run.out, expected::kText);
+  EXPECT_EQ(run.out, expected::kTextFile);
 }
 
 TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
@@ -157,13 +168,13 @@ TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
   const json results = json::parse(search.out);
   EXPECT_EQ(results["artist"], kArtist);
   EXPECT_EQ(results["title"], kTitle);
-  ASSERT_EQ(results["results"].size(), 5u);
+  ASSERT_EQ(results["results"].size(), 4u);
   EXPECT_EQ(results["results"][3], (json{{"number", 4},
-                                         {"kind", "karaoke"},
+                                         {"kind", "text"},
                                          {"artist", kArtist},
                                          {"album", "Noční vlak"},
-                                         {"title", ""},
-                                         {"address", address_of("/karaoke/milena-reznickova-vanocni-koleda")}}));
+                                         {"title", "Pod lípou (live)"},
+                                         {"address", address_of("/texty-pisni/milena-reznickova-pod-lipou-live")}}));
 
   const tool_run get = run_tool({"--json", "get", kArtist, kTitle});
   ASSERT_EQ(get.exit_code, 0) << how_it_ended(get) << get.err;
@@ -171,14 +182,14 @@ TEST(bundled_site, JsonCarriesTheResultsAndTheLyric) {
   EXPECT_EQ(got["results"], results["results"]);
   EXPECT_EQ(got["lyric"]["number"], 2);
   EXPECT_EQ(got["lyric"]["kind"], "karaoke");
-  EXPECT_EQ(got["lyric"]["text"], expected::kKaraoke);
+  EXPECT_EQ(got["lyric"]["text"], expected::kKaraokeFile);
 
   const tool_run load = run_tool({"load", "/texty-pisni/milena-reznickova-pod-lipou", "--json"});
   ASSERT_EQ(load.exit_code, 0) << how_it_ended(load) << load.err;
   const json loaded = json::parse(load.out);
   EXPECT_EQ(loaded["address"], address_of("/texty-pisni/milena-reznickova-pod-lipou"));
   EXPECT_EQ(loaded["lyric"]["kind"], "text");
-  EXPECT_EQ(loaded["lyric"]["text"], expected::kText);
+  EXPECT_EQ(loaded["lyric"]["text"], expected::kTextFile);
   EXPECT_FALSE(loaded["lyric"].contains("number"));
 
   const tool_run nothing = run_tool({"get", "Ondřej Žlutý", "Cokoli", "--json"});
@@ -303,8 +314,7 @@ TEST(bundled_site, LoadTakesTheKindFromTheAddressAndTagsFromTheOptions) {
   const json loaded = json::parse(run.out);
   EXPECT_EQ(loaded["lyric"]["kind"], "karaoke");
   EXPECT_EQ(loaded["lyric"]["artist"], kArtist);
-  EXPECT_EQ(scratch_directory::read(file),
-            std::string("[ar:Milena Řezníčková]\r\n[al:Řeka v nás]\r\n[ti:Pod lípou]\r\n") + expected::kKaraoke);
+  EXPECT_EQ(scratch_directory::read(file), expected::kKaraokeFile);
 }
 
 TEST(bundled_site, LongTextsAreCutInMessages) {

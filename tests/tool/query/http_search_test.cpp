@@ -149,7 +149,7 @@ TEST_F(http_search, OneBadArtistPageKeepsTheResultsFoundBeforeIt) {
 
     const tool_run got = run_tool({"get", one.artist, kTitle, "--site", server->base()});
     EXPECT_EQ(got.exit_code, 0) << one.artist << ": " << how_it_ended(got) << got.err;
-    EXPECT_EQ(got.out.rfind("[00:01.00]Jediný řádek\r\n", 0), 0u) << got.out;
+    EXPECT_NE(got.out.find("\n[00:01.00]Jediný řádek\n"), std::string::npos) << got.out;
     EXPECT_EQ(got.err, warning);
   }
   EXPECT_EQ(server->hits("/interpreti/never-reached"), 0u);

@@ -87,13 +87,13 @@ TEST_F(http_site, SearchAndGetThroughTheMirrorGiveWhatTheOfflineSiteGives) {
 
   const tool_run get = run_against_mirror({"get", kArtist, kTitle});
   EXPECT_EQ(get.exit_code, 0) << how_it_ended(get) << get.err;
-  EXPECT_EQ(get.out, expected::kKaraoke);
+  EXPECT_EQ(get.out, expected::kKaraokeFile);
 
   // A scheme is a scheme in any case.
   const std::string upper_case_mirror = "HTTP://127.0.0.1:" + std::to_string(server->port());
   const tool_run upper_case = run_tool({"get", kArtist, kTitle, "--site", upper_case_mirror});
   EXPECT_EQ(upper_case.exit_code, 0) << how_it_ended(upper_case) << upper_case.err;
-  EXPECT_EQ(upper_case.out, expected::kKaraoke);
+  EXPECT_EQ(upper_case.out, expected::kKaraokeFile);
 
   // The query keeps the component's own encoding on its way to the mirror, and every
   // request carries the component's user agent and accepts compression.
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         page_case{"Missing", "/texty-pisni/milena-reznickova-nic", {}, 1, "",
                   "no lyric at {base}/texty-pisni/milena-reznickova-nic", 1},
-        page_case{"RedirectOnTheSameHost", test_pages::kRedirectSameHost, {}, 0, expected::kText, "", 1},
+        page_case{"RedirectOnTheSameHost", test_pages::kRedirectSameHost, {}, 0, expected::kTextFile, "", 1},
         page_case{"RedirectToAnotherHost", test_pages::kRedirectOtherHost, {}, 3, "",
                   "{base}/texty-pisni/redirect-other-host: redirected to http://localhost:",
                   1},
@@ -161,15 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "{base}/texty-pisni/redirect-bad-port: redirected to http://127.0.0.1:99999/texty-pisni/x, which is "
                   "not a valid address (Port number was not a decimal number between 0 and 65535)",
                   1},
-        page_case{"RedirectToATargetWithASpace", test_pages::kRedirectWithSpace, {}, 0, expected::kText, "", 1},
-        page_case{"Gzip", test_pages::kGzip, {"--synced"}, 0, expected::kKaraoke, "", 1},
+        page_case{"RedirectToATargetWithASpace", test_pages::kRedirectWithSpace, {}, 0, expected::kTextFile, "", 1},
+        page_case{"Gzip", test_pages::kGzip, {"--synced"}, 0, expected::kLoadedKaraokeFile, "", 1},
         page_case{"SlowerThanTheTimeout", test_pages::kSlow, {"--timeout", "0.5"}, 3, "",
                   "{base}/texty-pisni/slow: no whole answer within the 0.5 s allowed for a page", 1},
         page_case{"ServerErrorTwice", test_pages::kUnavailable, {}, 3, "",
                   "{base}/texty-pisni/unavailable: server error (HTTP 503, then HTTP 503 when asked again)", 2},
-        page_case{"ServerErrorOnce", test_pages::kFlaky, {}, 0, expected::kText, "", 2},
+        page_case{"ServerErrorOnce", test_pages::kFlaky, {}, 0, expected::kTextFile, "", 2},
         page_case{"NulByteEndsThePage", test_pages::kWithNul, {}, 0,
-                  std::string(expected::kTextBody) + expected::kCreditsSeparator, "", 1},
+                  expected::kTextBody, "", 1},
         page_case{"LargerThan64MB", test_pages::kHuge, {}, 3, "",
                   "{base}/texty-pisni/huge: the page is larger than 64 MB", 1}),
     [](const ::testing::TestParamInfo<page_case>& param) { return std::string(param.param.what); });
@@ -203,7 +203,7 @@ TEST_F(http_site, ProgressLineShowsOnATerminalAndIsWipedWhenDone) {
 
   const tool_run shown = run_tool(arguments, on_terminal);
   EXPECT_EQ(shown.exit_code, 0) << how_it_ended(shown) << shown.err;
-  EXPECT_EQ(shown.out, expected::kKaraoke);
+  EXPECT_EQ(shown.out, expected::kKaraokeFile);
   EXPECT_NE(shown.err.find("\r\033[Kdownloading /search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1  0 B"),
             std::string::npos)
       << shown.err;

@@ -24,7 +24,7 @@ struct options : lookup::site_options {
   std::string tag_artist, tag_album, tag_title;
   // Which results `get` and `library` choose from.
   lookup::wanted_kind kind = lookup::wanted_kind::karaoke_if_any;
-  std::size_t pick = 1;        // the 1-based number among the results of that kind
+  std::size_t pick = 0;        // the 1-based number among the listed results of that kind; 0: the track's own
   std::optional<std::string> output_file;
   bool json = false;
   bool quiet = false;

@@ -1,5 +1,7 @@
-// Writing a loaded lyric to a file: a karaoke lyric as an .lrc file that players read with
-// its track tags, a text lyric as it is.
+// A loaded lyric in the form its readers take: a karaoke lyric as an .lrc file, a text lyric
+// as a .txt file, both with LF line ends and every HTML character reference decoded. `get`
+// prints the same bytes that `get -o` writes, and the library writes them beside its tracks
+// and into their tags.
 #pragma once
 
 #include <string>
@@ -9,20 +11,31 @@
 
 namespace output {
 
-// The line end that `text` uses: CR LF when its first line ends so, LF when its first line
-// ends in a lone LF; CR LF for text without a line end, as karaoke lines end.
-//
-//   line_end_of("[00:01.00]a\r\nb\n") == "\r\n"
-//   line_end_of("a\nb") == "\n"
-[[nodiscard]] std::string_view line_end_of(std::string_view text);
+// The lyric text as the component hands it over: the body, then "\r\n---\r\n" and the
+// credits (the last such separator: one inside the body comes before it).
+struct lyric_parts {
+  std::string_view body;
+  std::string_view credits;
+};
+[[nodiscard]] lyric_parts split_lyric(std::string_view lyric);
 
-// What the file for `item` holds: for a karaoke item, an [ar:], [al:] and [ti:] line for the
-// item's artist, album and title (each only when it is not empty), in the lyric's own line
-// end, then the lyric text; for a text item the lyric text alone. The lyric is not changed;
-// a tag's value loses its CR, LF, "]" and other control characters, so that a text from a
-// page can neither end its tag early nor add lines of its own.
+// A text lyric's body for people: references decoded, CR LF and lone CR made LF, no credits.
+[[nodiscard]] std::string plain_lyric_text(std::string_view lyric);
+
+// A karaoke lyric's timed lines, "[mm:ss.xx]TEXT\n" each (lrc_text.h), no tags, no credits.
+[[nodiscard]] std::string timed_lyric_lines(std::string_view lyric);
+
+// True when the item's lyric holds something to hand over: a karaoke lyric a timed line, a
+// text lyric a character that is not a blank or a line break.
+[[nodiscard]] bool has_lyric(const host::result_item& item);
+
+// What the file for `item` holds. A karaoke item: ID tags only, then its timed lines:
+// "[ar:]", "[al:]" and "[ti:]" for the item's artist, album and title, "[au:]" and "[by:]"
+// for its credits (each only where it is not empty), then timed_lyric_lines. A text item:
+// plain_lyric_text, then, where there are credits, a blank line, "---" and the credits.
+// Every line ends in LF.
 //
-//   the album "X]\r\n[offset:-60000]" gives the line "[al:X[offset:-60000]"
+//   the album "X]\r\n[offset:-60000]" gives the line "[al:X)  (offset:-60000)]"
 [[nodiscard]] std::string lyric_file_content(const host::result_item& item);
 
 }  // namespace output

@@ -20,7 +20,7 @@ struct query_options : lookup::site_options {
   // The tags that `load` gives its lyric, for JSON and for the .lrc file.
   std::string tag_artist, tag_album, tag_title;
   lookup::wanted_kind kind = lookup::wanted_kind::karaoke_if_any;
-  std::size_t pick = 1;        // the 1-based number among the results of that kind
+  std::size_t pick = 0;        // the 1-based number among the listed results of that kind; 0: the track's own
   std::optional<std::string> output_file;
   bool json = false;
   bool quiet = false;

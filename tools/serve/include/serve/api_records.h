@@ -34,15 +34,12 @@ struct record_sources {
 // record of its own. For an empty title, every result that has a title counts.
 [[nodiscard]] std::vector<record_sources> records_in(const host::result_list& results, const lookup::track_tags& track);
 
-// The lyric without its credits block (the text after the component's last "\r\n---\r\n"),
-// every CR LF and lone CR made LF.
-[[nodiscard]] std::string lyric_body(std::string_view lyric_text);
-
-// plainLyrics from a text lyric: its body, or nothing when the body holds only blanks.
+// plainLyrics from a text lyric: its body (plain_lyric_text: references decoded, LF line
+// ends, no credits), or nothing when the body holds only blanks.
 [[nodiscard]] std::optional<std::string> plain_lyrics(const std::optional<std::string>& lyric_text);
 
-// syncedLyrics from a karaoke lyric: its body, or nothing when no line of it is timed (starts
-// with "[").
+// syncedLyrics from a karaoke lyric: its timed lines (timed_lyric_lines), or nothing when it
+// has none.
 [[nodiscard]] std::optional<std::string> synced_lyrics(const std::optional<std::string>& lyric_text);
 
 struct lyrics_record {

@@ -19,9 +19,10 @@ class lyric_lookups {
   // Both must outlive the lookups.
   lyric_lookups(lookup::lyrics_panel& panel, site_pages& site) : panel_(panel), site_(site) {}
 
-  // The results that the source gives for the track, in its order.
+  // Every song that the source gives for the artist (kEverySong), in its order: which of
+  // them names a track is track_choice.h's to say.
   [[nodiscard]] std::shared_ptr<const std::unique_ptr<host::result_list>> search(
-      const std::string& artist, const std::string& title, deadline_clock::time_point deadline, page_origin origin);
+      const std::string& artist, deadline_clock::time_point deadline, page_origin origin);
 
   // The lyric text that the source loads from a result address; nothing when it finds none.
   [[nodiscard]] std::optional<std::string> load(const std::string& address, bool synced,
