@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
+#include "http/request_head.h"
 #include "serve/api_error.h"
 #include "serve/api_query.h"
-#include "serve/request_head.h"
 
 namespace {
 
@@ -51,15 +51,15 @@ std::string_view target_of(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const std::optional<std::size_t> end = serve::head_end(input);
+  const std::optional<std::size_t> end = http::head_end(input);
   fuzz::Check(!end || (*end >= 2 && *end <= input.size()), "a head's end lies within the input");
   if (end) {
     const std::string_view head = input.substr(0, *end);
     fuzz::Check(head.back() == '\n', "a head ends with a line end");
-    const std::optional<std::string_view> why = serve::head_refusal(head);
+    const std::optional<std::string_view> why = http::head_refusal(head);
     fuzz::Check(!why || !why->empty(), "a refusal says why");
   }
-  const int oversized = serve::oversized_head_status(input);
+  const int oversized = http::oversized_head_status(input);
   fuzz::Check(oversized == 414 || oversized == 431, "an oversized head is 414 or 431");
 
   try {

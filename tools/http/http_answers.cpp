@@ -1,11 +1,11 @@
-#include "serve/http_answers.h"
+#include "http/http_answers.h"
 
-#include "serve/api_error.h"
+#include <nlohmann/json.hpp>
 
-namespace serve {
+namespace http {
 namespace {
 
-namespace http = boost::beast::http;
+namespace beast_http = boost::beast::http;
 
 // LRCLIB's names for the errors that the HTTP side answers itself.
 const char* error_name(int status) {
@@ -22,8 +22,8 @@ const char* error_name(int status) {
 }
 
 http_answer bare_answer(int status, unsigned minor_version, bool keep_alive) {
-  http_answer answer{static_cast<http::status>(status), 10 + minor_version};
-  answer.set(http::field::access_control_allow_origin, "*");
+  http_answer answer{static_cast<beast_http::status>(status), 10 + minor_version};
+  answer.set(beast_http::field::access_control_allow_origin, "*");
   // Beast writes Connection: keep-alive for HTTP/1.0 and Connection: close for HTTP/1.1 only
   // where they differ from the version's default.
   answer.keep_alive(keep_alive);
@@ -35,9 +35,9 @@ http_answer bare_answer(int status, unsigned minor_version, bool keep_alive) {
 http_answer json_answer(int status, std::string body, unsigned minor_version, bool keep_alive,
                         std::optional<int> retry_after_seconds, bool with_body) {
   http_answer answer = bare_answer(status, minor_version, keep_alive);
-  answer.set(http::field::content_type, "application/json");
-  if (retry_after_seconds) answer.set(http::field::retry_after, std::to_string(*retry_after_seconds));
-  if (status == 405) answer.set(http::field::allow, kAllowedMethods);
+  answer.set(beast_http::field::content_type, "application/json");
+  if (retry_after_seconds) answer.set(beast_http::field::retry_after, std::to_string(*retry_after_seconds));
+  if (status == 405) answer.set(beast_http::field::allow, kAllowedMethods);
   answer.content_length(body.size());
   if (with_body) answer.body() = std::move(body);
   return answer;
@@ -49,12 +49,23 @@ http_answer error_answer(int status, std::string_view message, unsigned minor_ve
                      status == 503 ? std::optional<int>(1) : std::nullopt, with_body);
 }
 
+std::string error_body(int code, std::string_view name, std::string_view message) {
+  nlohmann::ordered_json object;
+  // LRCLIB's own server names the status statusCode, and clients read that; code stays for
+  // those that read it.
+  object["code"] = code;
+  object["statusCode"] = code;
+  object["name"] = name;
+  object["message"] = message;
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 http_answer preflight_answer(unsigned minor_version, bool keep_alive) {
   http_answer answer = bare_answer(204, minor_version, keep_alive);
-  answer.set(http::field::access_control_allow_methods, kAllowedMethods);
-  answer.set(http::field::access_control_allow_headers, "Content-Type, X-User-Agent, Lrclib-Client, User-Agent");
-  answer.set(http::field::access_control_max_age, "86400");
+  answer.set(beast_http::field::access_control_allow_methods, kAllowedMethods);
+  answer.set(beast_http::field::access_control_allow_headers, "Content-Type, X-User-Agent, Lrclib-Client, User-Agent");
+  answer.set(beast_http::field::access_control_max_age, "86400");
   return answer;
 }
 
-}  // namespace serve
+}  // namespace http

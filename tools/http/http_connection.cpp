@@ -1,4 +1,4 @@
-#include "serve/http_connection.h"
+#include "http/http_connection.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -8,14 +8,14 @@
 
 #include <string_view>
 
-#include "serve/request_head.h"
+#include "http/request_head.h"
 
-namespace serve {
+namespace http {
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace beast_http = beast::http;
 using boost::system::error_code;
 
 // What a connection may hold of a request that is not read yet: its head, and as much again
@@ -175,28 +175,28 @@ void http_connection::on_head(std::size_t head_bytes) {
   parser_->body_limit(server_->limits.most_body_bytes);
   error_code error;
   const std::size_t used = parser_->put(asio::buffer(head.data(), head.size()), error);
-  if (error == http::error::body_limit) return refuse_request(413, "The request's body is larger than 8 KB");
+  if (error == beast_http::error::body_limit) return refuse_request(413, "The request's body is larger than 8 KB");
   if (error || !parser_->is_header_done()) {
     parser_.reset();
     return refuse_request(400, "The request line or a header is malformed (" + error.message() + ")");
   }
   buffer_.consume(used);
-  const http::verb method = parser_->get().method();
-  const bool offered = method == http::verb::get || method == http::verb::head || method == http::verb::options;
+  const beast_http::verb method = parser_->get().method();
+  const bool offered = method == beast_http::verb::get || method == beast_http::verb::head || method == beast_http::verb::options;
   if (parser_->is_done() || !offered) return answer_request();
   // A body on a request that takes none is read and dropped, so that it is never read as a
   // request of its own; one over the limit ends the connection.
   expire_at(started_ + server_->limits.head_time);
-  http::async_read(socket_, buffer_, *parser_,
+  beast_http::async_read(socket_, buffer_, *parser_,
                    [self = shared_from_this()](error_code failure, std::size_t) { self->on_body(failure); });
 }
 
 void http_connection::on_body(error_code error) {
   disarm();
   if (phase_ != phase::reading) return;
-  if (error == http::error::body_limit) return refuse_request(413, "The request's body is larger than 8 KB");
+  if (error == beast_http::error::body_limit) return refuse_request(413, "The request's body is larger than 8 KB");
   if (error && timed_out_ && !server_->stopping) return refuse_request(408, "The request's body did not arrive in time");
-  if (error == http::error::end_of_stream || error == asio::error::eof || error == asio::error::operation_aborted ||
+  if (error == beast_http::error::end_of_stream || error == asio::error::eof || error == asio::error::operation_aborted ||
       error == asio::error::connection_reset) {
     return close_now();
   }
@@ -212,12 +212,12 @@ void http_connection::answer_request() {
       request.keep_alive() && served_ + 1 < server_->limits.most_requests_per_connection && !server_->stopping;
   const std::string target = origin_form(request.target());
   switch (request.method()) {
-    case http::verb::options:
+    case beast_http::verb::options:
       if (is_api_path(target)) return send(preflight_answer(minor, keep_alive));
       break;
-    case http::verb::get:
-    case http::verb::head: {
-      const bool with_body = request.method() == http::verb::get;
+    case beast_http::verb::get:
+    case beast_http::verb::head: {
+      const bool with_body = request.method() == beast_http::verb::get;
       if (std::optional<api_answer> kept = server_->api.kept_answer(target)) {
         return send(json_answer(kept->status, std::move(kept->body), minor, keep_alive, kept->retry_after_seconds,
                                 with_body));
@@ -262,7 +262,7 @@ void http_connection::send(http_answer answer) {
   answer_ = std::move(answer);
   log_answer(static_cast<int>(answer_.result_int()), answer_.body().size());
   expire_at(clock::now() + server_->limits.write_time);
-  http::async_write(socket_, answer_,
+  beast_http::async_write(socket_, answer_,
                     [self = shared_from_this()](error_code error, std::size_t) { self->on_sent(error); });
 }
 
@@ -308,4 +308,4 @@ void http_connection::log_answer(int status, std::size_t body_bytes) {
   server_->log->write(client_, method_, target_, status, body_bytes, clock::now() - started_);
 }
 
-}  // namespace serve
+}  // namespace http

@@ -1,4 +1,4 @@
-#include "serve/http_server.h"
+#include "http/http_server.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "serve/http_connection.h"
+#include "http/http_connection.h"
 
-namespace serve {
+namespace http {
 namespace {
 
 namespace asio = boost::asio;
@@ -94,7 +94,7 @@ void watch_signals(const std::shared_ptr<state>& server, const std::shared_ptr<a
 
 }  // namespace
 
-http_server::http_server(lyrics_api& api, server_limits limits, request_log* log)
+http_server::http_server(api_handler& api, server_limits limits, request_log* log)
     : state_(std::make_shared<state>(api, limits, log)) {}
 
 http_server::~http_server() { state_->lookups.join(); }
@@ -128,4 +128,4 @@ void http_server::serve(const stop_signals& signals) {
   for (std::thread& other : others) other.join();
 }
 
-}  // namespace serve
+}  // namespace http

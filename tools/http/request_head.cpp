@@ -1,9 +1,9 @@
-#include "serve/request_head.h"
+#include "http/request_head.h"
 
 #include <algorithm>
 #include <string>
 
-namespace serve {
+namespace http {
 namespace {
 
 bool same_name(std::string_view name, std::string_view wanted) {
@@ -87,4 +87,4 @@ int oversized_head_status(std::string_view received) {
   return received.substr(0, kMostHeadBytes).find('\n') == std::string_view::npos ? 414 : 431;
 }
 
-}  // namespace serve
+}  // namespace http

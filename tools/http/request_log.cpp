@@ -1,4 +1,4 @@
-#include "serve/request_log.h"
+#include "http/request_log.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-namespace serve {
+namespace http {
 
 std::string escaped_for_log(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -112,4 +112,4 @@ void request_log::write(std::string_view client, std::string_view method, std::s
 
 void request_log::say(std::string line) { queue_->push(std::move(line)); }
 
-}  // namespace serve
+}  // namespace http

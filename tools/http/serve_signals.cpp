@@ -1,4 +1,4 @@
-#include "serve/serve_signals.h"
+#include "http/serve_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace serve {
+namespace http {
 
 stop_signals::stop_signals() {
   sigemptyset(&signals_);
@@ -24,4 +24,4 @@ stop_signals::stop_signals() {
 
 stop_signals::~stop_signals() { ::close(fd_); }
 
-}  // namespace serve
+}  // namespace http

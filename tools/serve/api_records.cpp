@@ -93,15 +93,4 @@ std::string json_text_of(const nlohmann::ordered_json& document) {
   return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string error_body(int code, std::string_view name, std::string_view message) {
-  nlohmann::ordered_json object;
-  // LRCLIB's own server names the status statusCode, and clients read that; code stays for
-  // those that read it.
-  object["code"] = code;
-  object["statusCode"] = code;
-  object["name"] = name;
-  object["message"] = message;
-  return json_text_of(object);
-}
-
 }  // namespace serve

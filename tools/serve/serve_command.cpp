@@ -10,14 +10,14 @@
 
 #include "serve/cache_trouble_report.h"
 #include "process/exit_status.h"
-#include "serve/http_server.h"
+#include "http/http_server.h"
 #include "lookup/install_paths.h"
 #include "serve/lyric_lookups.h"
 #include "serve/lyrics_api.h"
 #include "lookup/lyrics_panel.h"
 #include "serve/record_index.h"
-#include "serve/request_log.h"
-#include "serve/serve_signals.h"
+#include "http/request_log.h"
+#include "http/serve_signals.h"
 #include "serve/site_pages.h"
 
 namespace serve {
@@ -27,8 +27,8 @@ std::chrono::milliseconds from_seconds(double seconds) {
   return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
-server_limits limits_of(const serve_settings& settings) {
-  server_limits limits;
+http::server_limits limits_of(const serve_settings& settings) {
+  http::server_limits limits;
   limits.event_threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
   limits.lookup_threads = settings.threads;
   limits.most_connections = settings.max_connections;
@@ -91,10 +91,10 @@ int run_serve(const serve_options& chosen) {
   const std::optional<listen_address> where = parse_listen_address(settings.listen);
   if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
   make_room_for(settings);
-  const stop_signals signals;  // before any thread starts
+  const http::stop_signals signals;  // before any thread starts
   // The server's own lines go through the log's queue as well, so that a stalled stderr
   // cannot hold up a stop.
-  request_log log(STDERR_FILENO);
+  http::request_log log(STDERR_FILENO);
   cache_trouble_report cache_trouble(log);
   lookup::lyrics_panel panel(chosen.module_path.value_or(lookup::default_module_path()));
   site_pages site(chosen, settings.site_rate);
@@ -107,7 +107,7 @@ int run_serve(const serve_options& chosen) {
   answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
   lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
   const bool log_requests = settings.log || ::isatty(STDERR_FILENO);
-  http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
+  http::http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
   const int port = server.listen_on(where->host, where->port);
   log.say("melodara: serving the API on http://" + url_host(where->host) + ":" + std::to_string(port) +
           "/api/ (stop with Ctrl-C)\n");

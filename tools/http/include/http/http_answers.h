@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace serve {
+namespace http {
 
 using http_answer = boost::beast::http::response<boost::beast::http::string_body>;
 
@@ -27,8 +27,11 @@ constexpr char kAllowedMethods[] = "GET, HEAD, OPTIONS";
 [[nodiscard]] http_answer error_answer(int status, std::string_view message, unsigned minor_version,
                                        bool keep_alive, bool with_body = true);
 
+// The JSON text of an error answer in LRCLIB's error shape, which the API's own errors share.
+[[nodiscard]] std::string error_body(int code, std::string_view name, std::string_view message);
+
 // 204 to a browser's CORS preflight for an /api/ path: any origin, our methods, the headers
 // that LRCLIB asks its clients to send, kept for a day.
 [[nodiscard]] http_answer preflight_answer(unsigned minor_version, bool keep_alive);
 
-}  // namespace serve
+}  // namespace http

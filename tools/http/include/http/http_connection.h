@@ -21,21 +21,21 @@
 #include <string>
 #include <unordered_map>
 
-#include "serve/http_answers.h"
-#include "serve/http_server.h"
+#include "http/http_answers.h"
+#include "http/http_server.h"
 
-namespace serve {
+namespace http {
 
 class http_connection;
 
 struct http_server::state {
-  state(lyrics_api& served, server_limits chosen, request_log* lines)
+  state(api_handler& served, server_limits chosen, request_log* lines)
       : lookups(chosen.lookup_threads), acceptor(io), api(served), limits(chosen), log(lines) {}
 
   boost::asio::io_context io;
   boost::asio::thread_pool lookups;
   boost::asio::ip::tcp::acceptor acceptor;
-  lyrics_api& api;
+  api_handler& api;
   server_limits limits;
   request_log* log;
   std::atomic<bool> stopping{false};
@@ -108,4 +108,4 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
   std::string target_;
 };
 
-}  // namespace serve
+}  // namespace http

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "serve/lyrics_api.h"
-#include "serve/request_log.h"
-#include "serve/serve_signals.h"
+#include "http/api_handler.h"
+#include "http/request_log.h"
+#include "http/serve_signals.h"
 
-namespace serve {
+namespace http {
 
 struct server_limits {
   std::size_t event_threads = 2;    // threads that hold the connections
@@ -34,7 +34,7 @@ class http_server {
  public:
   // `log` may be null: then only the server's own lines are written, to stderr. `api` and
   // `log` must outlive the server.
-  http_server(lyrics_api& api, server_limits limits, request_log* log);
+  http_server(api_handler& api, server_limits limits, request_log* log);
   ~http_server();
   http_server(const http_server&) = delete;
   http_server& operator=(const http_server&) = delete;
@@ -53,4 +53,4 @@ class http_server {
   std::shared_ptr<state> state_;
 };
 
-}  // namespace serve
+}  // namespace http

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace serve {
+namespace http {
 
 // The most bytes of a request's line and headers, the blank line included.
 constexpr std::size_t kMostHeadBytes = 8192;
@@ -30,4 +30,4 @@ constexpr std::size_t kMostHeadBytes = 8192;
 // not whole, 431 once it is.
 [[nodiscard]] int oversized_head_status(std::string_view received);
 
-}  // namespace serve
+}  // namespace http

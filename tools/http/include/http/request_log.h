@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace serve {
+namespace http {
 
 // `text` with every byte outside printable ASCII, and the backslash and the double quote,
 // written as \xHH.
@@ -45,4 +45,4 @@ class request_log {
   std::shared_ptr<queue> queue_;
 };
 
-}  // namespace serve
+}  // namespace http

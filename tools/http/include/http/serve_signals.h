@@ -6,7 +6,7 @@
 
 #include <signal.h>
 
-namespace serve {
+namespace http {
 
 class stop_signals {
  public:
@@ -26,4 +26,4 @@ class stop_signals {
   int fd_ = -1;
 };
 
-}  // namespace serve
+}  // namespace http

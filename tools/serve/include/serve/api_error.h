@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "http/http_answers.h"
+
 namespace serve {
 
 class api_error : public std::runtime_error {
@@ -47,7 +49,7 @@ class api_error : public std::runtime_error {
   return api_error(504, "SiteTimeout", "The lyrics site did not answer in the time allowed for the request");
 }
 
-// The JSON text of an error answer.
-[[nodiscard]] std::string error_body(int code, std::string_view name, std::string_view message);
+// The JSON text of an error answer, in the shape that the server's own refusals have.
+using http::error_body;
 
 }  // namespace serve

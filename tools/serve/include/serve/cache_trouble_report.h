@@ -9,14 +9,14 @@
 #include <string>
 
 #include "host/cached_fetch.h"
-#include "serve/request_log.h"
+#include "http/request_log.h"
 
 namespace serve {
 
 class cache_trouble_report : public host::cache_trouble {
  public:
   // `log` must outlive the report.
-  explicit cache_trouble_report(request_log& log) : log_(log) {}
+  explicit cache_trouble_report(http::request_log& log) : log_(log) {}
 
   // Says `cause` on the log the first time it comes.
   void cache_failed(const std::string& cause) override;
@@ -25,7 +25,7 @@ class cache_trouble_report : public host::cache_trouble {
   // Different causes said at most: past them, a failing disk could still fill the log.
   static constexpr std::size_t kMostCauses = 32;
 
-  request_log& log_;
+  http::request_log& log_;
   std::mutex mutex_;
   std::set<std::string> said_;
 };

@@ -8,19 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "http/api_handler.h"
 #include "serve/answer_memo.h"
 #include "serve/lyric_lookups.h"
 #include "serve/record_index.h"
 
 namespace serve {
 
-struct api_answer {
-  int status = 200;
-  std::string body;  // JSON
-  std::optional<int> retry_after_seconds;
-};
+using http::api_answer;
 
-class lyrics_api {
+class lyrics_api : public http::api_handler {
  public:
   // `deadline` is the time that one request may take; successful answers are kept in `memo`.
   // The objects must outlive the API.
@@ -29,10 +26,10 @@ class lyrics_api {
 
   // The answer to a GET of `target` (path and query as the request line has them). Every
   // failure becomes an answer in LRCLIB's error shape; it never raises.
-  [[nodiscard]] api_answer answer(std::string_view target);
+  [[nodiscard]] api_answer answer(std::string_view target) override;
   // The answer to a GET of `target` when the memo holds it; nothing when it needs a lookup (or
   // is an error: those are made by answer()). Quick enough for the server's event loop.
-  [[nodiscard]] std::optional<api_answer> kept_answer(std::string_view target);
+  [[nodiscard]] std::optional<api_answer> kept_answer(std::string_view target) override;
 
  private:
   lyric_lookups& lookups_;
