@@ -128,8 +128,8 @@ TEST_F(http_search, OneBadArtistPageKeepsTheResultsFoundBeforeIt) {
        server->base() + "/interpreti/mixed-broken: the page is not laid out as the site's pages are "
                         "(invalid string position)"},
       {"Mixed Refused", "/interpreti/with space", "",
-       "refused to fetch https://www.melodara.com/interpreti/with space: not a well-formed address (it holds bytes "
-       "that an address cannot, such as a space)"},
+       "refused to fetch " + server->base() +
+           "/interpreti/with space: not a well-formed address (it holds bytes that an address cannot, such as a space)"},
   };
   for (const bad_page& one : cases) {
     const std::string slug = "good-" + std::to_string(one.artist.size());
