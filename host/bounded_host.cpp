@@ -11,7 +11,7 @@ bool bounded_host::DownloadPage(pfc::string_base& out, const char* user_agent, c
   const std::string asked(address);
   if (budget_.spent()) {
     throw limit_reached(shortened(asked) + ": not fetched: the " + seconds_text(budget_.allowed()) +
-                        " allowed for the whole command have run out");
+                        " allowed " + budget_.scope() + " have run out");
   }
   const auto remembered = memo_.find(asked);
   if (remembered != memo_.end()) {

@@ -190,7 +190,7 @@ http_fetcher::deadline http_fetcher::page_deadline() const {
                 "the " + seconds_text(limits_.total_timeout) + " allowed for a page"};
   const std::optional<time_budget>& command = limits_.command_budget;
   if (command && command->deadline() < page.at) {
-    return {command->deadline(), "the " + seconds_text(command->allowed()) + " allowed for the whole command"};
+    return {command->deadline(), "the " + seconds_text(command->allowed()) + " allowed " + command->scope()};
   }
   return page;
 }

@@ -19,7 +19,6 @@
 #include "lookup/lookup_host.h"
 #include "lookup/lyrics_panel.h"
 #include "output/one_line.h"
-#include "library/search_page_watch.h"
 #include "output/standard_output.h"
 #include "output/terminal_text.h"
 
@@ -72,11 +71,10 @@ int run_library(const library_command_options& chosen) {
   lookup::site_options site = chosen;
   site.http_delay_seconds = 1;
   lookup::lookup_host pages(site, nullptr);
-  search_page_watch search_page(pages);
   // After the hosts, so that the source lets go of them first.
   const std::unique_ptr<lookup::lyrics_panel> panel =
       lookup::load_lyrics_panel(chosen.module_path.value_or(lookup::default_module_path()));
-  panel->bind(search_page);
+  panel->bind(pages);
 
   std::optional<library_progress> progress;
   if (!chosen.quiet && ::isatty(STDERR_FILENO)) progress.emplace(stderr);
@@ -122,8 +120,7 @@ int run_library(const library_command_options& chosen) {
     const bool asks_site = !report.outcome;
     if (asks_site) {
       pages.begin_lookup();  // each track has the command's bounds to itself
-      search_page.begin_lookup();
-      look_up_track(report, track, *place, chosen, *panel, pages, search_page);
+      look_up_track(report, track, *place, chosen, *panel, pages);
       // A record that cannot be written costs only another lookup on the next run.
       if (report.outcome == track_outcome::not_found) {
         if (not_found_record* record = outputs.record_of(track)) record->add(track.relative, report.tags, chosen.kind);

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 
 #include "host/http_fetcher.h"
@@ -70,12 +69,11 @@ std::size_t longest_name(int folder) {
 }
 
 // Where one track's search or load went wrong because of the site rather than the track,
-// though it looks like "nothing found": no search page at all (a server that answers 404
-// for it), a search page of another kind (a maintenance notice), or a lyric page that the
-// site does not have. The one place that tells them apart.
-std::optional<std::string> site_fault(const lookup::lookup_host& pages, const search_page_watch& search_page) {
-  if (std::optional<std::string> missing = pages.missing_site()) return missing;
-  if (search_page.unlike_the_site()) return search_page.unlike_the_site();
+// though it looks like "nothing found": a search page that the server does not have or that
+// is not laid out as the site's (a maintenance notice), as the lookup layer judges it, or a
+// lyric page that the site does not have. The one place that tells them apart.
+std::optional<std::string> site_fault(const lookup::lookup_host& pages) {
+  if (const std::optional<std::string>& fault = pages.search_page_fault()) return fault;
   if (std::optional<std::string> why = pages.why_missing()) return host::shortened(pages.last_address()) + ": " + *why;
   return std::nullopt;
 }
@@ -88,36 +86,21 @@ bool fault_of_this_track(const std::string& reason) {
 
 [[noreturn]] void site_failed(const std::string& reason) { throw host::download_error(reason); }
 
-// A failure's reason as this walk should say it: a page by the address it was fetched from
-// (a mirror's, where the lookup layer names the site's), and the time limit as the track's
-// own, which it is in a walk.
-std::string as_said_for_track(std::string reason, const library_command_options& chosen) {
-  const std::string fetched_from = lookup::web_base_of(chosen);
-  const std::string_view site = lookup::kSiteBaseUrl;
-  if (!fetched_from.empty() && reason.rfind(site, 0) == 0) reason = fetched_from + reason.substr(site.size());
-  static constexpr std::string_view kWholeCommand = " allowed for the whole command";
-  if (const std::size_t at = reason.find(kWholeCommand); at != std::string::npos) {
-    reason.replace(at, kWholeCommand.size(), " allowed for each track (--time-limit)");
-  }
-  return reason;
-}
-
 // Searches, chooses and loads; the item holds the lyric, or null when the site has nothing
 // that fits. A search that fails on any page fails the track: what the pages before it gave
 // may not hold the best result.
 host::result_item* found_lyric(const lookup::track_tags& tags, const library_command_options& chosen, lookup::lyrics_panel& panel,
-                               const lookup::lookup_host& pages, const search_page_watch& search_page,
-                               host::result_list& results) {
+                               const lookup::lookup_host& pages, host::result_list& results) {
   results.set_item_limit(pages.limits().max_results);
   panel.search(tags.artist, lookup::kEverySong, results);
   results.remove_repeats();
   if (results.items().empty()) {
-    if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
+    if (std::optional<std::string> fault = site_fault(pages)) site_failed(*fault);
   }
   host::result_item* item = lookup::choose_for_track(results, chosen.kind, tags);
   if (item == nullptr) return nullptr;
   if (!panel.load(*item) || !output::has_lyric(*item)) {
-    if (std::optional<std::string> fault = site_fault(pages, search_page)) site_failed(*fault);
+    if (std::optional<std::string> fault = site_fault(pages)) site_failed(*fault);
     return nullptr;
   }
   return item;
@@ -193,10 +176,10 @@ track_report examine_track(const found_track& track, const track_place& place, c
 }
 
 void look_up_track(track_report& report, const found_track& track, const track_place& place, const library_command_options& chosen,
-                   lookup::lyrics_panel& panel, const lookup::lookup_host& pages, const search_page_watch& search_page) {
+                   lookup::lyrics_panel& panel, const lookup::lookup_host& pages) {
   try {
     host::result_list results;
-    const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, search_page, results);
+    const host::result_item* item = found_lyric(report.tags, chosen, panel, pages, results);
     if (item == nullptr) {
       report.outcome = track_outcome::not_found;
       return;
@@ -216,12 +199,12 @@ void look_up_track(track_report& report, const found_track& track, const track_p
     report.outcome = karaoke ? track_outcome::karaoke : track_outcome::text;
   } catch (const host::download_error& error) {
     report.outcome = track_outcome::failed;
-    report.reason = as_said_for_track(error.what(), chosen);
+    report.reason = error.what();
     report.download_failed = !fault_of_this_track(report.reason);
   } catch (const unreadable_page_error& error) {
     // A page not laid out as the site's: a site in trouble (a maintenance page), not this track.
     report.outcome = track_outcome::failed;
-    report.reason = as_said_for_track(pages.unreadable_page(error), chosen);
+    report.reason = pages.unreadable_page(error);
     report.download_failed = true;
   } catch (const std::exception& error) {
     report.outcome = track_outcome::failed;

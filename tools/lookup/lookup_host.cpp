@@ -8,6 +8,7 @@
 #include "host/request_pacer.h"
 #include "host/site_address.h"
 #include "host/site_directory.h"
+#include "host/site_page_kind.h"
 #include "lookup/cache_location.h"
 #include "process/exit_status.h"
 #include "lookup/install_paths.h"
@@ -81,6 +82,7 @@ lookup_host::lookup_host(const site_options& chosen, host::download_observer* ob
     : time_limit_(from_seconds(chosen.time_limit_seconds)) {
   const host::time_budget budget(time_limit_);
   const std::string web_base = web_base_of(chosen);
+  fetched_base_ = web_base;
   if (!web_base.empty()) {
     web_.emplace(kSiteBaseUrl, web_base, limits_from(chosen, budget), observer, open_cache(chosen));
   } else {
@@ -93,24 +95,38 @@ lookup_host::lookup_host(const site_options& chosen, host::download_observer* ob
 }
 
 void lookup_host::begin_lookup() {
-  const host::time_budget budget(time_limit_);
+  // The limit is each track's own from now on, and said so when it runs out.
+  const host::time_budget budget(time_limit_, "for each track (--time-limit)");
   if (web_) web_->set_command_budget(budget);
   bounded_.emplace(source(), budget, limits_);
   last_address_.clear();
   last_missing_ = false;
   first_address_.clear();
-  first_missing_ = false;
+  search_page_fault_.reset();
 }
 
 bool lookup_host::DownloadPage(pfc::string_base& out, const char* user_agent, const char* address) {
-  last_address_ = address;
+  last_address_ = fetched_address(address);
   last_missing_ = false;
   const bool first = first_address_.empty();
-  if (first) first_address_ = address;
-  const bool found = bounded_->DownloadPage(out, user_agent, address);
+  if (first) first_address_ = last_address_;
+  // Asked by the address it is fetched from, so that every message down the line names it.
+  const std::string fetched = last_address_;
+  const bool found = bounded_->DownloadPage(out, user_agent, fetched.c_str());
   last_missing_ = !found;
-  if (first) first_missing_ = !found;
+  // The first page of a lookup is its search page. A folder's index that lacks it is said by
+  // why_missing(); a server that lacks it, or sends a page of another kind, is at fault.
+  if (first && (found || web_)) {
+    search_page_fault_ = host::site_page_fault(
+        last_address_, found ? std::optional<std::string>(std::string(out.get_text(), out.text_length())) : std::nullopt);
+  }
   return found;
+}
+
+std::string lookup_host::fetched_address(std::string_view address) const {
+  const std::string_view site = kSiteBaseUrl;
+  if (fetched_base_.empty() || address.substr(0, site.size()) != site) return std::string(address);
+  return fetched_base_ + std::string(address.substr(site.size()));
 }
 
 host::page_cache_use lookup_host::open_cache(const site_options& chosen) {
@@ -134,9 +150,5 @@ std::string lookup_host::unreadable_page(const unreadable_page_error& error) con
   return page + "the page is not laid out as the site's pages are (" + error.what() + ")";
 }
 
-std::optional<std::string> lookup_host::missing_site() const {
-  if (!web_ || !first_missing_) return std::nullopt;
-  return host::shortened(first_address_) + ": no such page (HTTP 404), though the site answers every search";
-}
 
 }  // namespace lookup

@@ -76,7 +76,7 @@ search_outcome search(lookup::lyrics_panel& panel, lookup::lookup_host& pages, c
   outcome.results->remove_repeats();
   if (outcome.results->items().empty()) {
     if (outcome.cut_short) throw std::runtime_error(*outcome.cut_short);
-    if (const std::optional<std::string> missing = pages.missing_site()) throw std::runtime_error(*missing);
+    if (const std::optional<std::string>& fault = pages.search_page_fault()) throw std::runtime_error(*fault);
   }
   if (outcome.cut_short) say("warning: " + *outcome.cut_short + "; the results found before it are shown");
   outcome.listed = lookup::listed_for_track(*outcome.results, track_of_options(chosen));

@@ -107,7 +107,7 @@ TEST_F(http_search, ThePageCapStopsTheSearchAndSaysSo) {
   const tool_run run = search("Many Artists", {"--max-pages", "4"});
 
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
-  EXPECT_EQ(run.err, std::string("melodara: warning: ") + kSite +
+  EXPECT_EQ(run.err, std::string("melodara: warning: ") + server->base() +
                          "/interpreti/many-4: not fetched: 4 pages were fetched already, the most for one command; "
                          "the results found before it are shown\n");
   EXPECT_EQ(lines_in(run.out), 1u + 2 * 3) << run.out;
@@ -123,13 +123,13 @@ TEST_F(http_search, OneBadArtistPageKeepsTheResultsFoundBeforeIt) {
   };
   const bad_page cases[] = {
       {"Mixed Missing", "/interpreti/mixed-missing", "",
-       std::string(kSite) + "/interpreti/mixed-missing: the site has no page at this address (HTTP 404)"},
+       server->base() + "/interpreti/mixed-missing: the site has no page at this address (HTTP 404)"},
       {"Mixed Broken", "/interpreti/mixed-broken", "<html><body><h1>Údržba</h1></body></html>",
-       std::string(kSite) + "/interpreti/mixed-broken: the page is not laid out as the site's pages are "
-                            "(invalid string position)"},
+       server->base() + "/interpreti/mixed-broken: the page is not laid out as the site's pages are "
+                        "(invalid string position)"},
       {"Mixed Refused", "/interpreti/with space", "",
-       "refused to fetch https://www.melodara.com/interpreti/with space: not a well-formed address (it holds bytes "
-       "that an address cannot, such as a space)"},
+       "refused to fetch " + server->base() +
+           "/interpreti/with space: not a well-formed address (it holds bytes that an address cannot, such as a space)"},
   };
   for (const bad_page& one : cases) {
     const std::string slug = "good-" + std::to_string(one.artist.size());
@@ -158,6 +158,7 @@ TEST_F(http_search, OneBadArtistPageKeepsTheResultsFoundBeforeIt) {
 TEST_F(http_search, AServerWithoutTheSearchPageIsASiteErrorNotNothingFound) {
   const tool_run run = search("Nobody Here");
   EXPECT_EQ(run.exit_code, 3) << how_it_ended(run) << run.err;
-  EXPECT_EQ(run.err, std::string("melodara: ") + kSite +
-                         "/search?q=Nobody+Here: no such page (HTTP 404), though the site answers every search\n");
+  EXPECT_EQ(run.err, std::string("melodara: ") + server->base() +
+                         "/search?q=Nobody+Here: the site has no search page here (HTTP 404), though it answers every "
+                         "search\n");
 }

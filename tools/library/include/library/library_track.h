@@ -12,7 +12,6 @@
 #include "lookup/lookup_host.h"
 #include "lookup/lyrics_panel.h"
 #include "library/not_found_record.h"
-#include "library/search_page_watch.h"
 #include "lookup/track_choice.h"
 
 namespace library {
@@ -59,9 +58,9 @@ struct track_place {
 // Looks the track up, one search and one load through `panel`, and writes its lyric where
 // `chosen` says. Errors are caught and kept in the report as a failure; a failure of the
 // site rather than of this track (a page that could not be had, a search or lyric page
-// missing or not laid out as the site's, as `pages` and `search_page` tell) is marked
+// missing or not laid out as the site's, as `pages` tells) is marked
 // download_failed and is never taken for "not found".
 void look_up_track(track_report& report, const found_track& track, const track_place& place, const library_command_options& chosen,
-                   lookup::lyrics_panel& panel, const lookup::lookup_host& pages, const search_page_watch& search_page);
+                   lookup::lyrics_panel& panel, const lookup::lookup_host& pages);
 
 }  // namespace library

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/bounded_host.h"
 #include "host/counted.h"
@@ -53,7 +54,8 @@ class lookup_host : public host::counted<lyric_source_host> {
   // The bounds that the command keeps to.
   const host::command_limits& limits() const noexcept { return limits_; }
 
-  // The address of the latest page asked for; empty before the first.
+  // The address of the latest page asked for, as it was fetched (a mirror's where one is
+  // used); empty before the first.
   const std::string& last_address() const noexcept { return last_address_; }
 
   // What went wrong with the latest page when the component could not read it (it raises
@@ -62,15 +64,18 @@ class lookup_host : public host::counted<lyric_source_host> {
   // pages are (WHAT)".
   [[nodiscard]] std::string unreadable_page(const unreadable_page_error& error) const;
 
-  // For a search that found nothing: the error to report instead, when a server answered
-  // 404 for the search page, which the site always has (a mirror that is no copy of it).
-  [[nodiscard]] std::optional<std::string> missing_site() const;
+  // For a search that found nothing: the error to report instead, when the search page of
+  // this lookup was a fault of the site (host::site_page_fault): missing from a server (the
+  // site has every search page), or not laid out as the site's (a maintenance page).
+  [[nodiscard]] const std::optional<std::string>& search_page_fault() const noexcept { return search_page_fault_; }
 
   // Why the latest page gave no lyric, when the server or the index had no such page.
   [[nodiscard]] std::optional<std::string> why_missing() const;
 
  private:
   lyric_source_host& source();
+  // `address` (the site's, as the component asks) as it is fetched: on the mirror, if any.
+  std::string fetched_address(std::string_view address) const;
   // Opens the cache that `chosen` names for pages over HTTP, kept in cache_.
   host::page_cache_use open_cache(const site_options& chosen);
 
@@ -82,8 +87,9 @@ class lookup_host : public host::counted<lyric_source_host> {
   std::optional<host::bounded_host> bounded_;
   std::string last_address_;
   bool last_missing_ = false;
+  std::string fetched_base_;
   std::string first_address_;
-  bool first_missing_ = false;
+  std::optional<std::string> search_page_fault_;
 };
 
 }  // namespace lookup
