@@ -19,6 +19,11 @@ class rate_limiter {
   // `next_free` tells when to come back.
   [[nodiscard]] std::optional<clock::time_point> reserve(clock::time_point deadline);
 
+  // Whether `count` requests, the first at `from`, fit before `deadline` at this rate.
+  [[nodiscard]] bool fits(int count, clock::time_point from, clock::time_point deadline) const {
+    return from + interval_ * (count - 1) <= deadline;
+  }
+
   // The earliest time that a request could be reserved for now.
   [[nodiscard]] clock::time_point next_free() const;
 
