@@ -104,8 +104,7 @@ class api_request {
  public:
   api_request(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
       : lookups_(lookups), records_(records) {
-    bounds_.started = deadline_clock::now();
-    bounds_.deadline = bounds_.started + deadline;
+    bounds_.deadline = deadline_clock::now() + deadline;
   }
 
   bool past_deadline() const { return deadline_clock::now() >= bounds_.deadline; }

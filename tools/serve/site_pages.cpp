@@ -37,12 +37,13 @@ bool lookup_page_host::DownloadPage(pfc::string_base& out, const char* user_agen
 deadline_clock::time_point lookup_page_host::before_request(const std::string&) {
   if (deadline_clock::now() >= deadline_) throw site_timeout();
   const std::optional<deadline_clock::time_point> slot = site_.limiter_.reserve(deadline_);
-  const int granted = *bounds_.site_requests + 1;
   if (!slot) {
-    if (!site_.cache_ && !site_.limiter_.fits(granted, bounds_.started, deadline_)) throw site_requests_beyond_deadline();
+    const deadline_clock::time_point latest = bounds_.latest_slot->load();
+    const bool own_pace_alone = latest != deadline_clock::time_point{} && site_.limiter_.latest_was(latest);
+    if (!site_.cache_ && own_pace_alone) throw site_requests_beyond_deadline();
     throw site_busy(seconds_until(site_.limiter_.next_free()));
   }
-  *bounds_.site_requests = granted;
+  bounds_.latest_slot->store(*slot);
   std::this_thread::sleep_until(*slot);
   return deadline_;
 }

@@ -19,9 +19,10 @@ class rate_limiter {
   // `next_free` tells when to come back.
   [[nodiscard]] std::optional<clock::time_point> reserve(clock::time_point deadline);
 
-  // Whether `count` requests, the first at `from`, fit before `deadline` at this rate.
-  [[nodiscard]] bool fits(int count, clock::time_point from, clock::time_point deadline) const {
-    return from + interval_ * (count - 1) <= deadline;
+  // True when no request was reserved after the one reserved for `slot`.
+  [[nodiscard]] bool latest_was(clock::time_point slot) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return next_ == slot + interval_;
   }
 
   // The earliest time that a request could be reserved for now.

@@ -26,13 +26,13 @@ using deadline_clock = std::chrono::steady_clock;
 // or the page cache alone.
 enum class page_origin { site, cache_only };
 
-// The time that one API request may take, and how many requests to the site its lookups have
-// been granted so far: with no page cache to keep what they fetched, a request that needs more
-// of the site than its time allows at the site's rate would need just as much when asked again.
+// The time that one API request may take, and the time of the latest request to the site that
+// its lookups were granted: with no page cache to keep what they fetched, a request that the
+// site's rate alone keeps from its deadline would be kept from it just as well when asked again.
 struct request_bounds {
-  deadline_clock::time_point started;
   deadline_clock::time_point deadline;
-  std::shared_ptr<std::atomic<int>> site_requests = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<deadline_clock::time_point>> latest_slot =
+      std::make_shared<std::atomic<deadline_clock::time_point>>(deadline_clock::time_point{});
 };
 
 class site_pages;
@@ -50,8 +50,8 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
   void reserved_slot_4() override {}
   // Raises api_error for a lookup past its deadline (504, also for a download that the
   // deadline cut off), one that would have to wait for the site past it (503), or one that
-  // with no page cache needs more requests to the site than its time allows at the site's
-  // rate (504 with no Retry-After: asking again cannot help), and for a page that the cache does not hold when the lookup may
+  // with no page cache waits only for its own earlier requests to the site (504 with no
+  // Retry-After: asking again cannot help), and for a page that the cache does not hold when the lookup may
   // take pages from the cache alone (404); download errors pass unchanged. A page that the
   // site should have and did not send (host::site_page_fault) is a download_error that names
   // it, never a page that is not there.
