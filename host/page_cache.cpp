@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -63,8 +65,8 @@ class page_cache::connection {
     const int result = sqlite3_open_v2(file.c_str(), &opened, kFlags, nullptr);
     db_.reset(opened);  // closed on every way out, even when the open failed
     if (result != SQLITE_OK) {
-      throw page_cache_error("page cache " + file + ": " +
-                             (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result)));
+      if (opened == nullptr) throw page_cache_error("page cache " + file + ": " + sqlite3_errstr(result));
+      throw failure();
     }
     sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
     // In WAL mode a commit is safe from a crash of the process with NORMAL; only a crash
@@ -124,8 +126,23 @@ class page_cache::connection {
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
   }
 
+  // The latest call's failure, with what to do about it where SQLite's own words do not say.
   page_cache_error failure() const {
-    return page_cache_error("page cache " + file_ + ": " + sqlite3_errmsg(db_.get()));
+    const std::string failed = "page cache " + file_ + ": ";
+    const int code = sqlite3_errcode(db_.get()) & 0xff;
+    if (code == SQLITE_CORRUPT) {
+      return page_cache_error(failed + sqlite3_errmsg(db_.get()) +
+                                  " (run `melodara cache clear` to set the damaged file aside and start a new cache)",
+                              true);
+    }
+    const int system_error = sqlite3_system_errno(db_.get());
+    if (code == SQLITE_CANTOPEN && system_error != 0) {
+      std::string folder = std::filesystem::path(file_).parent_path().string();
+      if (folder.empty()) folder = ".";
+      return page_cache_error(failed + "cannot open or make it in the folder " + folder + ": " +
+                              std::generic_category().message(system_error));
+    }
+    return page_cache_error(failed + sqlite3_errmsg(db_.get()));
   }
 
   // True for a file with nothing in it yet, false for a page cache of this layout; raises

@@ -23,7 +23,8 @@ mkdir -p "$HOME"
 
 artist="Milena Řezníčková"
 title="Pod lípou"
-first_line="[00:12.40]Pod lípou jsme stáli spolu,"
+first_line="[ar:Milena Řezníčková]"       # of the .lrc that get prints
+first_timed_line="[00:12.40]Pod lípou jsme stáli spolu,"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -49,14 +50,14 @@ serve_and_ask() {
     sleep 0.1
   done
   [ -n "$port" ] || fail "serve did not say where it listens: $(cat "$scratch/serve.log")"
-  python3 - "$port" "$artist" "$title" "$first_line" <<'EOF'
+  python3 - "$port" "$artist" "$title" "$first_timed_line" <<'EOF'
 import json, sys, urllib.parse, urllib.request
-port, artist, title, first_line = sys.argv[1:]
+port, artist, title, first_timed_line = sys.argv[1:]
 query = urllib.parse.urlencode({"artist_name": artist, "track_name": title})
 with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/get?{query}", timeout=30) as answer:
     record = json.load(answer)
 assert record["artistName"] == artist and record["trackName"] == title, record
-assert record["syncedLyrics"].startswith(first_line), record["syncedLyrics"]
+assert record["syncedLyrics"].startswith(first_timed_line), record["syncedLyrics"]
 assert record["plainLyrics"].startswith("Pod lípou jsme stáli spolu,"), record["plainLyrics"]
 EOF
   kill -TERM "$server"
@@ -76,8 +77,7 @@ moved_tree() {
   "$tool" get "$artist" "$title" >"$scratch/moved.txt"
   "$build/tools/melodara" get "$artist" "$title" >"$scratch/built.txt"
   cmp "$scratch/moved.txt" "$scratch/built.txt" || fail "get from the moved tree differs from the build's"
-  # The lyric keeps the component's CR LF line ends.
-  [ "$(head -1 "$scratch/moved.txt")" = "$first_line"$'\r' ] || fail "get printed: $(head -1 "$scratch/moved.txt")"
+  [ "$(head -1 "$scratch/moved.txt")" = "$first_line" ] || fail "get printed: $(head -1 "$scratch/moved.txt")"
 
   cp -r "$source/examples/library" "$scratch/music"
   "$tool" library "$scratch/music" --quiet >"$scratch/library.txt" || fail "library: $(cat "$scratch/library.txt")"
@@ -131,7 +131,7 @@ debian_package() {
   grep -qx 'EnvironmentFile=-/etc/default/melodara' "$scratch/root/usr/lib/systemd/system/melodara.service" ||
     fail "the unit does not read /etc/default/melodara"
   # The program as packaged, unpacked elsewhere than /usr.
-  [ "$("$scratch/root/usr/bin/melodara" get "$artist" "$title" | head -1)" = "$first_line"$'\r' ] ||
+  [ "$("$scratch/root/usr/bin/melodara" get "$artist" "$title" | head -1)" = "$first_line" ] ||
     fail "the packaged melodara does not find its lyric"
 }
 

@@ -105,6 +105,35 @@ TEST(serve_load, TheSiteIsPacedAndALookupThatWouldWaitPastItsDeadlineGets503) {
   EXPECT_LE(static_cast<double>(mirror.requests().size()), 1 + 2 * seconds);
 }
 
+TEST(serve_load, ASiteThatHangsIsAlways504) {
+  site_server mirror(MELODARA_SITE_DIR);
+  // The page's own time and the request's end together: whichever libcurl sees first, the
+  // deadline is the cause.
+  const std::string artist = "Pomalý Zpěvák";
+  mirror.serve("/search?q=Pomal%C3%BD+Zp%C4%9Bv%C3%A1k", "<html><body class=\"search\"></body></html>",
+               std::chrono::milliseconds(4000));
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--deadline", "1", "--timeout", "1"});
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const http_answer got = http_request(server.base() + get_query(artist, "Cokoli"));
+    EXPECT_EQ(got.status, 504) << attempt << ": " << got.body;
+    EXPECT_EQ(json::parse(got.body)["name"], "SiteTimeout") << got.body;
+  }
+}
+
+TEST(serve_load, WithNoCacheALookupThatCannotFitItsDeadlineIsToldSoWithoutRetryAfter) {
+  const site_server mirror(MELODARA_SITE_DIR);
+  // Five pages at two a second take 2 s, beyond the 1.5 s allowed, every time: nothing is kept
+  // between tries, so a Retry-After would send the client back for the same end.
+  serve_process server({"--site", mirror.base(), "--no-cache", "--site-rate", "2", "--deadline", "1.5"});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const http_answer got = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
+    EXPECT_EQ(got.status, 504) << attempt << ": " << got.body;
+    EXPECT_EQ(got.header("retry-after"), "") << attempt;
+    // On a loaded machine the deadline may pass before the pace shows: 504 all the same.
+    EXPECT_EQ(json::parse(got.body)["name"], "SiteTimeout") << got.body;
+  }
+}
+
 TEST(serve_load, ASiteThatAsksToWaitPastTheDeadlineIs503WithItsRetryAfter) {
   site_server mirror(MELODARA_SITE_DIR);
   serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--deadline", "2"});

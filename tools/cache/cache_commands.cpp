@@ -88,12 +88,6 @@ int run_stats(const cache_options& chosen) {
   return process::kFound;
 }
 
-// True for a cache file that SQLite finds damaged: clearing it cannot read it, so it is set
-// aside whole (nothing of it is lost) and a new cache is made in its place.
-bool is_damaged(const host::page_cache_error& error) {
-  return std::string(error.what()).find("database disk image is malformed") != std::string::npos;
-}
-
 // Moves the damaged `file` and its write-ahead files aside, to FILE.damaged, and makes a new
 // cache in its place; the name it was moved to.
 std::string replace_damaged(const std::string& file) {
@@ -115,7 +109,9 @@ int run_clear(const cache_options& chosen) {
       host::page_cache cache(file);
       removed = cache.clear();
     } catch (const host::page_cache_error& error) {
-      if (!is_damaged(error)) throw;
+      // SQLite cannot read a damaged file to clear it, so it is set aside whole (nothing of it
+      // is lost) and a new cache is made in its place.
+      if (!error.damaged()) throw;
       damaged = replace_damaged(file);
     }
   }

@@ -17,11 +17,11 @@ std::string key_of(page_origin origin, const std::string& first, const std::stri
 }  // namespace
 
 std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
-    const std::string& artist, deadline_clock::time_point deadline, page_origin origin) {
+    const std::string& artist, const request_bounds& bounds, page_origin origin) {
   return searches_.run(
-      key_of(origin, artist, lookup::kEverySong), deadline,
+      key_of(origin, artist, lookup::kEverySong), bounds.deadline,
       [&] {
-        const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
+        const std::unique_ptr<lookup_page_host> pages = site_.host_for(bounds, origin);
         lookup::source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
         session.bind(*pages);
         auto results = std::make_unique<host::result_list>();
@@ -32,11 +32,11 @@ std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
 }
 
 std::optional<std::string> lyric_lookups::load(const std::string& address, bool synced,
-                                               deadline_clock::time_point deadline, page_origin origin) {
+                                               const request_bounds& bounds, page_origin origin) {
   const auto loaded = loads_.run(
-      key_of(origin, address, synced ? "karaoke" : "text"), deadline,
+      key_of(origin, address, synced ? "karaoke" : "text"), bounds.deadline,
       [&]() -> std::optional<std::string> {
-        const std::unique_ptr<lookup_page_host> pages = site_.host_for(deadline, origin);
+        const std::unique_ptr<lookup_page_host> pages = site_.host_for(bounds, origin);
         lookup::source_session session = panel_.new_session();
         session.bind(*pages);
         const std::unique_ptr<host::result_item> item = session.item_for(address, synced, "", "", "");

@@ -103,15 +103,17 @@ api_answer error_answer(int status, std::string_view name, std::string_view mess
 class api_request {
  public:
   api_request(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
-      : lookups_(lookups), records_(records), deadline_(deadline_clock::now() + deadline) {}
+      : lookups_(lookups), records_(records) {
+    bounds_.deadline = deadline_clock::now() + deadline;
+  }
 
-  bool past_deadline() const { return deadline_clock::now() >= deadline_; }
+  bool past_deadline() const { return deadline_clock::now() >= bounds_.deadline; }
 
   api_answer get(const params& given, page_origin origin) {
     const lookup::track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
                            optional_param(given, "album_name").value_or("")};
     const double duration = duration_param(given);
-    const auto results = lookups_.search(track.artist, deadline_, origin);
+    const auto results = lookups_.search(track.artist, bounds_, origin);
     const lookup::track_pair pair = lookup::pair_for_track(**results, track);
     if (pair.text == nullptr && pair.karaoke == nullptr) throw track_not_found();
     return record_answer(sources_of(pair.text, pair.karaoke), duration, origin);
@@ -145,7 +147,7 @@ class api_request {
     json found = json::array();
     std::set<std::pair<std::string, std::string>> seen;  // the records' addresses
     for (const lookup::track_tags& track : searches) {
-      const auto results = lookups_.search(track.artist, deadline_, page_origin::site);
+      const auto results = lookups_.search(track.artist, bounds_, page_origin::site);
       for (const record_sources& sources : records_in(**results, track)) {
         if (found.size() == kMostSearchRecords) break;
         if (!album.empty() && lookup::match_key(sources.album) != lookup::match_key(album)) continue;
@@ -173,10 +175,10 @@ class api_request {
   std::optional<lyrics_record> load_record(const record_sources& sources, double duration, page_origin origin) {
     lyrics_record record{sources, duration, std::nullopt, std::nullopt};
     if (!sources.text_address.empty()) {
-      record.plain = plain_lyrics(lookups_.load(sources.text_address, false, deadline_, origin));
+      record.plain = plain_lyrics(lookups_.load(sources.text_address, false, bounds_, origin));
     }
     if (!sources.karaoke_address.empty()) {
-      record.synced = synced_lyrics(lookups_.load(sources.karaoke_address, true, deadline_, origin));
+      record.synced = synced_lyrics(lookups_.load(sources.karaoke_address, true, bounds_, origin));
     }
     if (!record.plain && !record.synced) return std::nullopt;
     const std::optional<std::uint32_t> id = records_.id_for(sources);
@@ -194,7 +196,7 @@ class api_request {
 
   lyric_lookups& lookups_;
   record_index& records_;
-  deadline_clock::time_point deadline_;
+  request_bounds bounds_;
 };
 
 api_answer api_request::route(const api_target& parsed) {

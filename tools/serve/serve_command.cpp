@@ -1,5 +1,7 @@
 #include "serve/serve_command.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,10 +88,27 @@ std::optional<listen_address> parse_listen_address(std::string_view text) {
   return parsed;
 }
 
+std::optional<std::string> listen_address_problem(std::string_view text) {
+  const std::string quoted = "'" + std::string(text) + "'";
+  const auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+  if (std::any_of(text.begin(), text.end(), is_blank)) {
+    return quoted + " has a blank or a control character in it; expected ADDRESS:PORT alone, such as 127.0.0.1:8080";
+  }
+  const std::optional<listen_address> parsed = parse_listen_address(text);
+  if (!parsed) return "expected ADDRESS:PORT, such as 127.0.0.1:8080 or [::1]:8080, got " + quoted;
+  in6_addr ignored{};
+  if (inet_pton(AF_INET, parsed->host.c_str(), &ignored) != 1 && inet_pton(AF_INET6, parsed->host.c_str(), &ignored) != 1) {
+    return parsed->host + " in " + quoted + " is not an IPv4 or IPv6 address (names are not looked up)";
+  }
+  return std::nullopt;
+}
+
 int run_serve(const serve_options& chosen) {
   const serve_settings& settings = chosen.serve;
+  if (const std::optional<std::string> problem = listen_address_problem(settings.listen)) {
+    throw std::runtime_error("--listen: " + *problem);
+  }
   const std::optional<listen_address> where = parse_listen_address(settings.listen);
-  if (!where) throw std::runtime_error("--listen " + settings.listen + ": expected ADDRESS:PORT");
   make_room_for(settings);
   const http::stop_signals signals;  // before any thread starts
   // The server's own lines go through the log's queue as well, so that a stalled stderr

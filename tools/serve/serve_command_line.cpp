@@ -9,8 +9,7 @@ namespace {
 
 const CLI::Validator kListenAddress(
     [](std::string& text) -> std::string {
-      if (!parse_listen_address(text)) return "expected ADDRESS:PORT, such as 127.0.0.1:8080 or [::1]:8080, got " + text;
-      return {};
+      return listen_address_problem(text).value_or("");
     },
     "");
 

@@ -16,6 +16,10 @@
 namespace serve {
 namespace {
 
+// libcurl counts a transfer's time in whole milliseconds, so a download that the deadline cut
+// off may end a little before it.
+constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
+
 int seconds_until(deadline_clock::time_point when) {
   const auto wait = std::chrono::duration<double>(when - deadline_clock::now()).count();
   return std::max(1, static_cast<int>(std::ceil(wait)));
@@ -33,7 +37,13 @@ bool lookup_page_host::DownloadPage(pfc::string_base& out, const char* user_agen
 deadline_clock::time_point lookup_page_host::before_request(const std::string&) {
   if (deadline_clock::now() >= deadline_) throw site_timeout();
   const std::optional<deadline_clock::time_point> slot = site_.limiter_.reserve(deadline_);
-  if (!slot) throw site_busy(seconds_until(site_.limiter_.next_free()));
+  if (!slot) {
+    const deadline_clock::time_point latest = bounds_.latest_slot->load();
+    const bool own_pace_alone = latest != deadline_clock::time_point{} && site_.limiter_.latest_was(latest);
+    if (!site_.cache_ && own_pace_alone) throw site_requests_beyond_deadline();
+    throw site_busy(seconds_until(site_.limiter_.next_free()));
+  }
+  bounds_.latest_slot->store(*slot);
   std::this_thread::sleep_until(*slot);
   return deadline_;
 }
@@ -62,7 +72,15 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
   }
   host::text_string page;
   std::optional<std::string> got;
-  if (web_->DownloadPage(page, user_agent.c_str(), address.c_str())) got = page.str();
+  try {
+    if (web_->DownloadPage(page, user_agent.c_str(), address.c_str())) got = page.str();
+  } catch (const host::site_busy_error&) {
+    throw;
+  } catch (const host::download_error&) {
+    // Whatever the download was doing when the deadline came, the deadline is the cause.
+    if (deadline_clock::now() + kDeadlineSlack >= deadline_) throw site_timeout();
+    throw;
+  }
   if (std::optional<std::string> fault = host::site_page_fault(address, got)) throw host::download_error(*fault);
   return got;
 }
@@ -83,8 +101,8 @@ std::optional<std::string> site_pages::cache_file() const {
   return cache_->file();
 }
 
-std::unique_ptr<lookup_page_host> site_pages::host_for(deadline_clock::time_point deadline, page_origin origin) {
-  return std::make_unique<lookup_page_host>(*this, deadline, origin);
+std::unique_ptr<lookup_page_host> site_pages::host_for(const request_bounds& bounds, page_origin origin) {
+  return std::make_unique<lookup_page_host>(*this, bounds, origin);
 }
 
 }  // namespace serve

@@ -25,7 +25,14 @@ namespace host {
 // message names the file and the cause: "page cache /x/pages.sqlite: database is locked".
 class page_cache_error : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit page_cache_error(const std::string& message, bool damaged = false)
+      : std::runtime_error(message), damaged_(damaged) {}
+
+  // True when SQLite found the file damaged: only setting it aside (`cache clear`) helps.
+  bool damaged() const noexcept { return damaged_; }
+
+ private:
+  bool damaged_;
 };
 
 using cache_clock = std::chrono::system_clock;

@@ -311,7 +311,11 @@ TEST_F(http_cache, ClearSetsADamagedFileAsideAndMakesANewCache) {
     const std::string junk(3000, '\x5a');
     damaged.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
-  ASSERT_NE(run_cached({"cache", "stats"}).exit_code, 0);
+  const tool_run stats = run_cached({"cache", "stats"});
+  EXPECT_EQ(stats.exit_code, 3);
+  EXPECT_EQ(stats.err, "melodara: page cache " + cache_file +
+                           ": database disk image is malformed (run `melodara cache clear` to set the damaged file "
+                           "aside and start a new cache)\n");
   const tool_run clear = run_cached({"cache", "clear"});
   EXPECT_EQ(clear.exit_code, 0) << how_it_ended(clear) << clear.err;
   EXPECT_EQ(clear.out, "the cache " + cache_file + " was damaged (database disk image is malformed): moved it to " +
@@ -423,7 +427,8 @@ TEST_F(http_cache, UnusableCacheOrOptionsEndInOneLine) {
       {{"cache", "stats", "--cache", text_file}, 3, "melodara: page cache " + text_file + ": file is not a database\n"},
       {{"get", kArtist, kTitle, "--site", base, "--cache", scratch.file("no/such/dir.sqlite")},
        3,
-       "melodara: page cache " + scratch.file("no/such/dir.sqlite") + ": unable to open database file\n"},
+       "melodara: page cache " + scratch.file("no/such/dir.sqlite") + ": cannot open or make it in the folder " +
+           scratch.file("no/such") + ": No such file or directory\n"},
       {{"get", kArtist, kTitle, "--cache", cache_file, "--no-cache"},
        2,
        "melodara: --cache excludes --no-cache (see melodara --help)\n"},

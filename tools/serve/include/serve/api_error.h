@@ -49,6 +49,14 @@ class api_error : public std::runtime_error {
   return api_error(504, "SiteTimeout", "The lyrics site did not answer in the time allowed for the request");
 }
 
+// 504 with no Retry-After: with no page cache, the request needs more requests to the site than
+// its time allows at the site's rate, so asking again would end the same way.
+[[nodiscard]] inline api_error site_requests_beyond_deadline() {
+  return api_error(504, "SiteTimeout",
+                   "The lookup needs more pages of the lyrics site than the time allowed for a request lets it ask "
+                   "for at the site's rate (--deadline, --site-rate)");
+}
+
 // The JSON text of an error answer, in the shape that the server's own refusals have.
 using http::error_body;
 

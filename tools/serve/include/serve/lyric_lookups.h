@@ -22,11 +22,11 @@ class lyric_lookups {
   // Every song that the source gives for the artist (kEverySong), in its order: which of
   // them names a track is track_choice.h's to say.
   [[nodiscard]] std::shared_ptr<const std::unique_ptr<host::result_list>> search(
-      const std::string& artist, deadline_clock::time_point deadline, page_origin origin);
+      const std::string& artist, const request_bounds& bounds, page_origin origin);
 
   // The lyric text that the source loads from a result address; nothing when it finds none.
   [[nodiscard]] std::optional<std::string> load(const std::string& address, bool synced,
-                                                deadline_clock::time_point deadline, page_origin origin);
+                                                const request_bounds& bounds, page_origin origin);
 
  private:
   lookup::lyrics_panel& panel_;

@@ -19,6 +19,12 @@ class rate_limiter {
   // `next_free` tells when to come back.
   [[nodiscard]] std::optional<clock::time_point> reserve(clock::time_point deadline);
 
+  // True when no request was reserved after the one reserved for `slot`.
+  [[nodiscard]] bool latest_was(clock::time_point slot) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return next_ == slot + interval_;
+  }
+
   // The earliest time that a request could be reserved for now.
   [[nodiscard]] clock::time_point next_free() const;
 

@@ -3,6 +3,7 @@
 // `site_rate` times a second, and each lookup is held to its own deadline.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -25,6 +26,15 @@ using deadline_clock = std::chrono::steady_clock;
 // or the page cache alone.
 enum class page_origin { site, cache_only };
 
+// The time that one API request may take, and the time of the latest request to the site that
+// its lookups were granted: with no page cache to keep what they fetched, a request that the
+// site's rate alone keeps from its deadline would be kept from it just as well when asked again.
+struct request_bounds {
+  deadline_clock::time_point deadline;
+  std::shared_ptr<std::atomic<deadline_clock::time_point>> latest_slot =
+      std::make_shared<std::atomic<deadline_clock::time_point>>(deadline_clock::time_point{});
+};
+
 class site_pages;
 
 // The host object of one lookup: every page it is asked for comes from the directory, or is
@@ -32,14 +42,16 @@ class site_pages;
 // HTTP connection, paced and held to the lookup's deadline.
 class lookup_page_host : public host::counted<lyric_source_host>, public host::request_gate {
  public:
-  lookup_page_host(site_pages& site, deadline_clock::time_point deadline, page_origin origin)
-      : site_(site), deadline_(deadline), origin_(origin) {}
+  lookup_page_host(site_pages& site, request_bounds bounds, page_origin origin)
+      : site_(site), bounds_(std::move(bounds)), deadline_(bounds_.deadline), origin_(origin) {}
   virtual ~lookup_page_host() = default;
 
   void reserved_slot_3() override {}
   void reserved_slot_4() override {}
-  // Raises api_error for a lookup past its deadline (504) or one that would have to wait for
-  // the site past it (503), and for a page that the cache does not hold when the lookup may
+  // Raises api_error for a lookup past its deadline (504, also for a download that the
+  // deadline cut off), one that would have to wait for the site past it (503), or one that
+  // with no page cache waits only for its own earlier requests to the site (504 with no
+  // Retry-After: asking again cannot help), and for a page that the cache does not hold when the lookup may
   // take pages from the cache alone (404); download errors pass unchanged. A page that the
   // site should have and did not send (host::site_page_fault) is a download_error that names
   // it, never a page that is not there.
@@ -54,6 +66,7 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
   std::string kept_page(const std::string& address);
 
   site_pages& site_;
+  request_bounds bounds_;
   deadline_clock::time_point deadline_;
   page_origin origin_;
   std::optional<host::http_host> web_;
@@ -66,13 +79,13 @@ class site_pages {
   // std::runtime_error or host::page_cache_error as lookup_host does.
   site_pages(const lookup::site_options& chosen, double site_rate);
 
-  // The host object for one lookup that must be done by `deadline`; it must not outlive the
-  // site_pages.
   // The page cache's file; nothing for a directory or with --no-cache.
   [[nodiscard]] std::optional<std::string> cache_file() const;
 
-  [[nodiscard]] std::unique_ptr<lookup_page_host> host_for(deadline_clock::time_point deadline,
-                                                            page_origin origin);
+  // The host object for one lookup of a request held to `bounds`; it must not outlive the
+  // site_pages.
+
+  [[nodiscard]] std::unique_ptr<lookup_page_host> host_for(const request_bounds& bounds, page_origin origin);
 
   // From now on, a failing page cache is told to `trouble` (which must outlive the pages) and
   // the lookups go on without it.
