@@ -154,23 +154,23 @@ parsed_command_line parse_command_line(int argc, char** argv) {
       cache.cache->parsed();
   if (version && has_command) return usage_error_of("--version takes no command");
   if (version) {
-    chosen.what = command::version;
+    chosen.which = command::version;
   } else if (search->parsed()) {
-    chosen.what = command::search;
+    chosen.which = command::search;
   } else if (get->parsed()) {
-    chosen.what = command::get;
+    chosen.which = command::get;
     if (synced) chosen.kind = lookup::wanted_kind::karaoke;
     if (plain) chosen.kind = lookup::wanted_kind::text;
   } else if (load->parsed()) {
-    chosen.what = command::load;
+    chosen.which = command::load;
     chosen.kind = load_synced ? lookup::wanted_kind::karaoke : lookup::wanted_kind::karaoke_if_any;
   } else if (library->parsed()) {
-    chosen.what = command::library;
+    chosen.which = command::library;
     apply_library_flags(library_choices, chosen);
   } else if (const std::optional<command> cache_action = parsed_cache_command(cache)) {
-    chosen.what = *cache_action;
+    chosen.which = *cache_action;
   } else if (serve->parsed()) {
-    chosen.what = command::serve;
+    chosen.which = command::serve;
   } else {
     return usage_error_of("name a command: search, get, load, library, serve or cache");
   }

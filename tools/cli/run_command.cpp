@@ -22,18 +22,18 @@ query::action query_action_of(command what) {
 }  // namespace
 
 int run_command(const options& chosen) {
-  if (chosen.what == command::library) {
+  if (chosen.which == command::library) {
     return library::run_library({site_of(chosen), chosen.kind, chosen.json, chosen.quiet, chosen.library});
   }
-  if (chosen.what == command::serve) return serve::run_serve({site_of(chosen), chosen.serve});
-  if (chosen.what == command::cache_stats || chosen.what == command::cache_clear) {
+  if (chosen.which == command::serve) return serve::run_serve({site_of(chosen), chosen.serve});
+  if (chosen.which == command::cache_stats || chosen.which == command::cache_clear) {
     const cache::cache_action action =
-        chosen.what == command::cache_stats ? cache::cache_action::stats : cache::cache_action::clear;
+        chosen.which == command::cache_stats ? cache::cache_action::stats : cache::cache_action::clear;
     return cache::run_cache_command({site_of(chosen), action, chosen.json});
   }
-  return query::run_query({site_of(chosen), query_action_of(chosen.what), chosen.artist, chosen.title,
-                           chosen.address, chosen.tag_artist, chosen.tag_album, chosen.tag_title, chosen.kind,
-                           chosen.pick, chosen.output_file, chosen.json, chosen.quiet});
+  query::query_options lookup = chosen;
+  lookup.what = query_action_of(chosen.which);
+  return query::run_query(lookup);
 }
 
 }  // namespace cli

@@ -1,33 +1,21 @@
 // What a run of `melodara` was asked to do, as read from its command line.
 #pragma once
 
-#include <cstddef>
 #include <optional>
-#include <string>
 
 #include "library/library_options.h"
-#include "lookup/site_options.h"
-#include "lookup/wanted_kind.h"
+#include "query/query_commands.h"
 #include "serve/serve_settings.h"
 
 namespace cli {
 
 enum class command { version, search, get, load, library, cache_stats, cache_clear, serve };
 
-// Every command's options; run_command hands each command the part it reads.
-struct options : lookup::site_options {
-  command what = command::version;
-  std::string artist;
-  std::string title;
-  std::string address;         // for `load`
-  // The tags that `load` gives its lyric, for JSON and for the .lrc file.
-  std::string tag_artist, tag_album, tag_title;
-  // Which results `get` and `library` choose from.
-  lookup::wanted_kind kind = lookup::wanted_kind::karaoke_if_any;
-  std::size_t pick = 0;        // the 1-based number among the listed results of that kind; 0: the track's own
-  std::optional<std::string> output_file;
-  bool json = false;
-  bool quiet = false;
+// Every command's options: the lookup commands' own (where pages come from, the track, the kind,
+// the output) and the other commands' parts; run_command hands each command the part it reads.
+// `query_options::what` is set from `command` when a lookup command runs.
+struct options : query::query_options {
+  command which = command::version;
   library::library_options library;
   serve::serve_settings serve;
 };
