@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -106,14 +105,7 @@ TEST(library_shared_folder, FifosAreCountedNeverOpened) {
   copy_track(demo::kUnknown, music.file("a/01 Cokoli.mp3"));
   ASSERT_EQ(::mkfifo(music.file("a/02 fifo.mp3").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(music.file(".melodara-not-found.tsv").c_str(), 0600), 0);
-  // Under the asan preset, LeakSanitizer's own tracer dies of SIGSEGV at this run's exit ("Tracer
-  // caught signal 11", exit 1) after the tool has printed what is checked below; the leak check
-  // of the same walk runs in every other case here, so this one run goes without it.
-  run_setup setup;
-  const char* asan_options = std::getenv("ASAN_OPTIONS");
-  setup.environment.emplace_back("ASAN_OPTIONS",
-                                 std::string(asan_options != nullptr ? asan_options : "") + ":detect_leaks=0");
-  const tool_run run = run_tool({"library", music.path()}, setup);
+  const tool_run run = run_tool({"library", music.path()});
   EXPECT_EQ(run.exit_code, 0) << how_it_ended(run) << run.err;
   EXPECT_EQ(run.out,
             "found:       0 (0 karaoke, 0 text)\n"
