@@ -32,6 +32,9 @@ std::optional<std::string> fetch_with_cache(http_fetcher& fetcher, const page_ca
   if (use.cache == nullptr) return fetcher.fetch(address, user_agent);
   std::optional<cached_page> kept;
   with_cache(use, [&] { kept = use.cache->find(address); });
+  // Only pages that read as their kind are kept: one that no longer does was damaged on the
+  // disk, and is fetched again whole rather than confirmed by its validators.
+  if (kept && !reads_as(kind_of_address(address), kept->body)) kept.reset();
   if (kept && is_young(*kept, cache_clock::now(), use.max_age)) return std::move(kept->body);
 
   fetched_page answer =

@@ -1,5 +1,7 @@
 #include "host/page_cache.h"
 
+#include "host/cache_failure_text.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -65,7 +67,9 @@ class page_cache::connection {
     const int result = sqlite3_open_v2(file.c_str(), &opened, kFlags, nullptr);
     db_.reset(opened);  // closed on every way out, even when the open failed
     if (result != SQLITE_OK) {
-      if (opened == nullptr) throw page_cache_error("page cache " + file + ": " + sqlite3_errstr(result));
+      if (opened == nullptr) {
+        throw page_cache_error("page cache " + file + ": " + cache_failure_text(result, sqlite3_errstr(result), 0, file));
+      }
       throw failure();
     }
     sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
@@ -128,21 +132,10 @@ class page_cache::connection {
 
   // The latest call's failure, with what to do about it where SQLite's own words do not say.
   page_cache_error failure() const {
-    const std::string failed = "page cache " + file_ + ": ";
-    const int code = sqlite3_errcode(db_.get()) & 0xff;
-    if (code == SQLITE_CORRUPT) {
-      return page_cache_error(failed + sqlite3_errmsg(db_.get()) +
-                                  " (run `melodara cache clear` to set the damaged file aside and start a new cache)",
-                              true);
-    }
-    const int system_error = sqlite3_system_errno(db_.get());
-    if (code == SQLITE_CANTOPEN && system_error != 0) {
-      std::string folder = std::filesystem::path(file_).parent_path().string();
-      if (folder.empty()) folder = ".";
-      return page_cache_error(failed + "cannot open or make it in the folder " + folder + ": " +
-                              std::generic_category().message(system_error));
-    }
-    return page_cache_error(failed + sqlite3_errmsg(db_.get()));
+    failed_ = true;
+    const int code = sqlite3_extended_errcode(db_.get());
+    const std::string cause = cache_failure_text(code, sqlite3_errmsg(db_.get()), sqlite3_system_errno(db_.get()), file_);
+    return page_cache_error("page cache " + file_ + ": " + cause, (code & 0xff) == SQLITE_CORRUPT);
   }
 
   // True for a file with nothing in it yet, false for a page cache of this layout; raises
@@ -185,6 +178,16 @@ class page_cache::connection {
     execute("COMMIT");
   }
 
+  // True once a call failed: a connection opened read-only, or to a file since deleted, would
+  // go on failing where a new one may not.
+  bool failed() const noexcept { return failed_; }
+
+  // True when the file it has open was deleted or replaced: what it writes would be lost.
+  bool file_moved() const noexcept {
+    int moved = 0;
+    return sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+  }
+
   // Leaves the connection as a fresh one would be: no statement holding a read open, no
   // transaction left over from a change that failed half way.
   void settle() noexcept {
@@ -202,6 +205,7 @@ class page_cache::connection {
   std::string file_;
   std::unique_ptr<sqlite3, closer> db_;
   std::map<const char*, sqlite3_stmt*> statements_;
+  mutable bool failed_ = false;
 };
 
 // The connections of one cache object: each call borrows an idle one or opens another, so
@@ -229,6 +233,9 @@ class page_cache::pool {
   borrowed borrow() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
+      // Connections to a file deleted under the program are closed, all of them (they have the
+      // same file open): the one opened below makes it again.
+      if (!idle_.empty() && idle_.back()->file_moved()) idle_.clear();
       if (!idle_.empty()) {
         std::unique_ptr<connection> held = std::move(idle_.back());
         idle_.pop_back();
@@ -247,6 +254,7 @@ class page_cache::pool {
 
  private:
   void give_back(std::unique_ptr<connection> held) {
+    if (held->failed()) return;  // closed: the next borrower opens the file afresh
     const std::lock_guard<std::mutex> lock(mutex_);
     idle_.push_back(std::move(held));
   }

@@ -162,7 +162,7 @@ TEST_F(page_cache_file, RefusesAFileThatIsNotACacheAndLeavesItAsItWas) {
       {"AnotherLayout", other_version,
        "page cache " + other_version + ": the file was made by another version of melodara (layout 2)"},
       {"NoSuchDirectory", scratch.file("missing/pages.sqlite"),
-       "page cache " + scratch.file("missing/pages.sqlite") + ": cannot open or make it in the folder " + scratch.file("missing") + ": No such file or directory"},
+       "page cache " + scratch.file("missing/pages.sqlite") + ": cannot open or make it in the folder " + scratch.file("missing") + ": No such file or directory (make the folder, or name another file with --cache)"},
   };
   for (const refused& one : cases) {
     SCOPED_TRACE(one.what);

@@ -1,7 +1,9 @@
 #include "serve_process.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,15 +38,32 @@ std::vector<std::string> environment_for(const std::string& cache_home) {
   return entries;
 }
 
+// In a child after fork: a mount namespace of its own, with the tmpfs on `folder`. Only system
+// calls, as a child of a threaded process may make.
+bool mount_private_tmpfs(const char* folder, const char* options) {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+}
+
 }  // namespace
 
-serve_process::serve_process(const std::vector<std::string>& arguments)
+bool can_mount_private_tmpfs() {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) ::_exit(mount_private_tmpfs("/tmp", "size=64k") ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+serve_process::serve_process(const std::vector<std::string>& arguments, const private_tmpfs* tmpfs)
     : cache_home_(std::make_unique<scratch_directory>()) {
   std::vector<std::string> environment = environment_for(cache_home_->path());
   const std::vector<char*> envp = pointers_to(environment);
   std::vector<std::string> words{MELODARA_TOOL, "serve", "--listen", "127.0.0.1:0"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   const std::vector<char*> argv = pointers_to(words);
+  const std::string tmpfs_options = tmpfs != nullptr ? "size=" + tmpfs->size : "";
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
@@ -54,6 +73,7 @@ serve_process::serve_process(const std::vector<std::string>& arguments)
     ::dup2(no_input, STDIN_FILENO);
     ::dup2(no_input, STDOUT_FILENO);
     ::dup2(pipe_ends[1], STDERR_FILENO);
+    if (tmpfs != nullptr && !mount_private_tmpfs(tmpfs->folder.c_str(), tmpfs_options.c_str())) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "host/cache_file_check.h"
 #include "host/page_cache.h"
 #include "lookup/cache_location.h"
 #include "process/exit_status.h"
@@ -57,35 +59,57 @@ std::string the_file(const cache_options& chosen) {
 int run_stats(const cache_options& chosen) {
   const std::string file = the_file(chosen);
   const bool exists = std::filesystem::exists(file);
-  host::cache_summary summary;
-  if (exists) {
+  // What would keep a command or a running server from keeping pages in the file.
+  const std::vector<std::string> problems = host::cache_file_problems(file);
+  std::optional<host::cache_summary> summary;
+  if (!exists) {
+    summary.emplace();
+  } else if (problems.empty()) {
     host::page_cache cache(file);
     summary = cache.summary(host::cache_clock::now() - lookup::cache_age_of(chosen));
+  } else {
+    // Shown as far as the file can be read; its problems say the rest.
+    try {
+      host::page_cache cache(file);
+      summary = cache.summary(host::cache_clock::now() - lookup::cache_age_of(chosen));
+    } catch (const host::page_cache_error&) {
+    }
   }
   // The database and its write-ahead log, which holds the latest changes until SQLite
   // copies them into the database.
   const std::uintmax_t disk_bytes = size_or_zero(file) + size_or_zero(file + "-wal");
+  const int status = problems.empty() ? process::kFound : process::kFailure;
   if (chosen.json) {
+    const auto known = [&](std::int64_t host::cache_summary::*field) -> output::json {
+      if (!summary) return nullptr;
+      return (*summary).*field;
+    };
     print(output::json_text({{"file", file},
                      {"exists", exists},
-                     {"pages", summary.pages},
-                     {"page_bytes", summary.page_bytes},
+                     {"pages", known(&host::cache_summary::pages)},
+                     {"page_bytes", known(&host::cache_summary::page_bytes)},
                      {"disk_bytes", disk_bytes},
                      {"cache_days", chosen.cache_days},
-                     {"older_pages", summary.older_than_cutoff},
-                     {"oldest", optional_time(summary.oldest)},
-                     {"newest", optional_time(summary.newest)}}));
-    return process::kFound;
+                     {"older_pages", known(&host::cache_summary::older_than_cutoff)},
+                     {"oldest", summary ? optional_time(summary->oldest) : nullptr},
+                     {"newest", summary ? optional_time(summary->newest) : nullptr},
+                     {"problems", problems}}));
+    return status;
   }
   std::string text = "file    " + file + (exists ? "" : " (not made yet)") + "\n";
-  text += "pages   " + std::to_string(summary.pages) + ", " + std::to_string(summary.older_than_cutoff) +
-          " older than " + days_text(chosen.cache_days) + " days\n";
-  text += "size    " + std::to_string(summary.page_bytes) + " bytes of pages, " + std::to_string(disk_bytes) +
-          " bytes on disk\n";
-  if (summary.oldest) text += "oldest  " + utc_time(*summary.oldest, false) + "\n";
-  if (summary.newest) text += "newest  " + utc_time(*summary.newest, false) + "\n";
+  if (summary) {
+    text += "pages   " + std::to_string(summary->pages) + ", " + std::to_string(summary->older_than_cutoff) +
+            " older than " + days_text(chosen.cache_days) + " days\n";
+    text += "size    " + std::to_string(summary->page_bytes) + " bytes of pages, " + std::to_string(disk_bytes) +
+            " bytes on disk\n";
+    if (summary->oldest) text += "oldest  " + utc_time(*summary->oldest, false) + "\n";
+    if (summary->newest) text += "newest  " + utc_time(*summary->newest, false) + "\n";
+  } else {
+    text += "size    " + std::to_string(disk_bytes) + " bytes on disk\n";
+  }
+  for (const std::string& problem : problems) text += "trouble " + problem + "\n";
   print(text);
-  return process::kFound;
+  return status;
 }
 
 // Moves the damaged `file` and its write-ahead files aside, to FILE.damaged, and makes a new

@@ -1,5 +1,7 @@
 #include "serve/record_index.h"
 
+#include "host/cache_failure_text.h"
+
 namespace serve {
 namespace {
 
@@ -55,8 +57,11 @@ record_index::record_index(const std::string& file, host::cache_trouble* trouble
 
 void record_index::check(int result) const {
   if (result == SQLITE_OK || result == SQLITE_DONE || result == SQLITE_ROW) return;
-  throw record_index_error("record table in " + file_ + ": " +
-                           (db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(result)));
+  const std::string cause =
+      db_ ? host::cache_failure_text(sqlite3_extended_errcode(db_.get()), sqlite3_errmsg(db_.get()),
+                                     sqlite3_system_errno(db_.get()), file_)
+          : sqlite3_errstr(result);
+  throw record_index_error("record table in " + file_ + ": " + cause);
 }
 
 template <typename Use>
@@ -118,13 +123,14 @@ std::optional<std::uint32_t> record_index::id_for(const record_sources& sources)
     });
   }
   if (!id) {
-    // No file, or it failed: the id this process gave already, or the next of its own. A
-    // failing file's ids and this process's may then differ for records first seen now.
+    // No file, or it failed: the id this process gave already, or the next of its own.
     const auto known = ids_.find({sources.text_address, sources.karaoke_address});
     if (known != ids_.end()) {
       id = known->second;
     } else if (db_ == nullptr && next_in_memory_ <= kMostRecordId) {
       id = next_in_memory_++;
+    } else if (db_ != nullptr && next_stand_in_ >= next_in_memory_) {
+      id = next_stand_in_--;
     } else {
       return std::nullopt;
     }

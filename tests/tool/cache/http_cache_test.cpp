@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -201,7 +202,7 @@ TEST_F(http_cache, AYoungPageStandsForTheSiteAndAnOldOneTheSiteLostIsDropped) {
   const std::string address = server->base() + path;
   {
     host::page_cache cache(cache_file);
-    cache.store(address, {"<p class=\"text\">Stará verze</p><div class=\"authors\">Nikdo</div>",
+    cache.store(address, {"<body class=\"lyric\"><p class=\"text\">Stará verze</p><div class=\"authors\">Nikdo</div>",
                           host::cache_clock::now(),
                           {"\"old\"", ""}});
   }
@@ -311,11 +312,17 @@ TEST_F(http_cache, ClearSetsADamagedFileAsideAndMakesANewCache) {
     const std::string junk(3000, '\x5a');
     damaged.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
+  const tool_run get = run_cached({"get", kArtist, kTitle});
+  EXPECT_EQ(get.exit_code, 3);
+  EXPECT_EQ(get.err, "melodara: page cache " + cache_file +
+                         ": database disk image is malformed (run `melodara cache clear` to set the damaged file "
+                         "aside and start a new cache)\n");
   const tool_run stats = run_cached({"cache", "stats"});
   EXPECT_EQ(stats.exit_code, 3);
-  EXPECT_EQ(stats.err, "melodara: page cache " + cache_file +
-                           ": database disk image is malformed (run `melodara cache clear` to set the damaged file "
-                           "aside and start a new cache)\n");
+  EXPECT_EQ(stats.out, "file    " + cache_file + "\nsize    " + std::to_string(std::filesystem::file_size(cache_file)) +
+                           " bytes on disk\ntrouble the file is damaged (database disk image is malformed): run "
+                           "`melodara cache clear` to set it aside and start a new cache\n");
+  EXPECT_EQ(stats.err, "");
   const tool_run clear = run_cached({"cache", "clear"});
   EXPECT_EQ(clear.exit_code, 0) << how_it_ended(clear) << clear.err;
   EXPECT_EQ(clear.out, "the cache " + cache_file + " was damaged (database disk image is malformed): moved it to " +
@@ -366,6 +373,50 @@ TEST_F(http_cache, StatsShowWhatIsKeptAndClearEmptiesIt) {
   const std::size_t before = server->requests().size();
   EXPECT_EQ(run_cached({"get", kArtist, kTitle}).out, expected::kKaraokeFile);
   EXPECT_GT(server->requests().size(), before);
+}
+
+TEST_F(http_cache, StatsSayWhyTheFileCannotKeepPages) {
+  ASSERT_EQ(run_cached({"get", kArtist, kTitle}).exit_code, 0);
+  const std::string folder = std::filesystem::path(cache_file).parent_path().string();
+  const std::string missing = scratch.file("gone/pages.sqlite");
+  struct trouble_case {
+    std::string name;
+    std::function<void()> make, undo;
+    std::vector<std::string> arguments;  // the whole command line
+    std::string trouble;
+  };
+  const auto mode = [](const std::string& path, std::filesystem::perms perms) {
+    return [path, perms] { std::filesystem::permissions(path, perms); };
+  };
+  using std::filesystem::perms;
+  const std::vector<trouble_case> cases = {
+      {"read-only file", mode(cache_file, perms::owner_read | perms::group_read), mode(cache_file, perms::owner_read | perms::owner_write),
+       {"cache", "stats", "--cache", cache_file},
+       "the file " + cache_file + " cannot be written (read-only for its owner too): let the user that runs melodara "
+       "write to it"},
+      {"read-only folder", mode(folder, perms::owner_read | perms::owner_exec), mode(folder, perms::owner_all),
+       {"cache", "stats", "--cache", cache_file},
+       "the folder " + folder + " cannot be written (read-only for its owner too): let the user that runs melodara "
+       "write to it"},
+      {"no folder", [] {}, [] {}, {"cache", "stats", "--cache", missing},
+       "the folder " + scratch.file("gone") + " is not there (make it, or name another file with --cache)"},
+  };
+  for (const trouble_case& trouble : cases) {
+    trouble.make();
+    const tool_run stats = run_tool(trouble.arguments);
+    std::vector<std::string> with_json = trouble.arguments;
+    with_json.push_back("--json");
+    const tool_run json_stats = run_tool(with_json);
+    trouble.undo();
+    EXPECT_EQ(stats.exit_code, 3) << trouble.name << how_it_ended(stats);
+    EXPECT_NE(stats.out.find("\npages   "), std::string::npos) << trouble.name << stats.out;
+    EXPECT_NE(stats.out.find("\ntrouble " + trouble.trouble + "\n"), std::string::npos) << trouble.name << stats.out;
+    EXPECT_EQ(stats.out.find("trouble"), stats.out.rfind("trouble")) << trouble.name << stats.out;
+    EXPECT_EQ(json::parse(json_stats.out)["problems"], json::array({trouble.trouble})) << trouble.name;
+  }
+  // Sound again: no trouble, and the problems of the JSON are none.
+  EXPECT_EQ(run_cached({"cache", "stats"}).exit_code, 0);
+  EXPECT_EQ(json::parse(run_cached({"cache", "stats", "--json"}).out)["problems"], json::array());
 }
 
 TEST_F(http_cache, ProcessesSharingOneFileAllFindTheirLyric) {
@@ -428,7 +479,7 @@ TEST_F(http_cache, UnusableCacheOrOptionsEndInOneLine) {
       {{"get", kArtist, kTitle, "--site", base, "--cache", scratch.file("no/such/dir.sqlite")},
        3,
        "melodara: page cache " + scratch.file("no/such/dir.sqlite") + ": cannot open or make it in the folder " +
-           scratch.file("no/such") + ": No such file or directory\n"},
+           scratch.file("no/such") + ": No such file or directory (make the folder, or name another file with --cache)\n"},
       {{"get", kArtist, kTitle, "--cache", cache_file, "--no-cache"},
        2,
        "melodara: --cache excludes --no-cache (see melodara --help)\n"},

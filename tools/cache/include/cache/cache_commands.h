@@ -13,8 +13,9 @@ struct cache_options : lookup::site_options {
   bool json = false;
 };
 
-// Runs `cache stats` or `cache clear` and returns kFound. Raises usage_error with
-// --no-cache, host::page_cache_error for a file that is not a usable cache.
+// Runs `cache stats` or `cache clear` and returns kFound; `cache stats` returns kFailure when
+// it finds the file unable to keep pages (each cause on a "trouble" line). Raises usage_error
+// with --no-cache, host::page_cache_error for a file that is not a usable cache.
 int run_cache_command(const cache_options& chosen);
 
 }  // namespace cache

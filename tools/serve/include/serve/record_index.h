@@ -65,6 +65,10 @@ class record_index {
   std::map<addresses, std::uint32_t> ids_;
   std::unordered_map<std::uint32_t, record_sources> records_;
   std::uint32_t next_in_memory_ = 1;
+  // With a file that fails, a record first seen meanwhile gets an id counting down from the
+  // top, where the file's own ids, counting up from 1, do not reach: it is answered, and one
+  // id never stands for two records once the file works again.
+  std::uint32_t next_stand_in_ = kMostRecordId;
   std::unique_ptr<sqlite3, closer> db_;
   host::cache_trouble* trouble_ = nullptr;
 };
