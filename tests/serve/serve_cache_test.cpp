@@ -125,7 +125,9 @@ void expect_lookups_survive(const cache_trouble_case& trouble, const site_server
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const http_answer answer = answers[i].get();
     EXPECT_EQ(answer.status, 200) << asked[i] << ": " << answer.body;
-    if (answer.status == 200) EXPECT_EQ(without_id(answer.body), sound.at(asked[i])) << asked[i];
+    if (answer.status == 200) {
+      EXPECT_EQ(without_id(answer.body), sound.at(asked[i])) << asked[i];
+    }
   }
   if (trouble.cause.empty()) {
     EXPECT_EQ(times_in(server.err(), "page cache"), 0u) << server.err();
