@@ -172,7 +172,8 @@ TEST(serve_load, ASiteThatAnswersWithoutItsPagesIsASiteErrorNeverNotFound) {
     EXPECT_EQ(answer.status, 502) << target << ": " << answer.body;
     const json body = json::parse(answer.body);
     EXPECT_EQ(body["name"], "SiteError");
-    EXPECT_NE(body["message"].get<std::string>().find("/search?q=Nikdo"), std::string::npos) << answer.body;
+    // The address that was fetched, the mirror's, not the site's that it stands for.
+    EXPECT_EQ(body["message"].get<std::string>().rfind(mirror.base() + "/search?q=Nikdo", 0), 0u) << answer.body;
     EXPECT_NE(body["message"].get<std::string>().find("(HTTP 404)"), std::string::npos) << answer.body;
   }
   // A maintenance page sent with 200 in place of the search page, twice: nothing of it is kept.
@@ -180,9 +181,9 @@ TEST(serve_load, ASiteThatAnswersWithoutItsPagesIsASiteErrorNeverNotFound) {
   for (int asked = 0; asked < 2; ++asked) {
     const http_answer answer = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
     EXPECT_EQ(answer.status, 502) << answer.body;
-    EXPECT_NE(answer.body.find("search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1: the page is not laid out as the "
-                               "site's search pages are"),
-              std::string::npos)
+    EXPECT_EQ(json::parse(answer.body)["message"].get<std::string>().rfind(
+                  mirror.base() + kSearchPage + ": the page is not laid out as the site's search pages are", 0),
+              0u)
         << answer.body;
   }
 }

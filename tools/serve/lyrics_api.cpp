@@ -116,7 +116,7 @@ class api_request {
     const auto results = lookups_.search(track.artist, bounds_, origin);
     const lookup::track_pair pair = lookup::pair_for_track(**results, track);
     if (pair.text == nullptr && pair.karaoke == nullptr) throw track_not_found();
-    return record_answer(sources_of(pair.text, pair.karaoke), duration, origin);
+    return record_answer(sources_of(pair.text, pair.karaoke, track), duration, origin);
   }
 
   api_answer get_by_id(std::string_view digits) {

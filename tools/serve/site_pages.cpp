@@ -81,7 +81,11 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
     if (deadline_clock::now() + kDeadlineSlack >= deadline_) throw site_timeout();
     throw;
   }
-  if (std::optional<std::string> fault = host::site_page_fault(address, got)) throw host::download_error(*fault);
+  if (host::site_page_fault(address, got)) {
+    // The message names the address that was fetched: a mirror's, when --site names one.
+    const std::string fetched = host::with_origin(address, *host::origin_of(site_.fetch_base_));
+    throw host::download_error(*host::site_page_fault(fetched, got));
+  }
   return got;
 }
 
