@@ -73,13 +73,21 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
   }
   host::text_string page;
   std::optional<std::string> got;
+  const deadline_clock::time_point started = deadline_clock::now();
   try {
     if (web_->DownloadPage(page, user_agent.c_str(), address.c_str())) got = page.str();
   } catch (const host::site_busy_error&) {
     throw;
   } catch (const host::download_error&) {
+    const deadline_clock::time_point now = deadline_clock::now();
     // Whatever the download was doing when the lookup's limit came, the limit is the cause.
-    if (deadline_clock::now() + kDeadlineSlack >= bounds_.limit) throw site_timeout();
+    if (now + kDeadlineSlack >= bounds_.limit) throw site_timeout();
+    // A page that had no answer in its own time (--timeout) by the time its request's deadline
+    // had passed: the site did not answer in the request's time, for every request that waits
+    // for this lookup, as a hanging site never does. A time-out before the deadline, or an
+    // error of the site, is the page's.
+    const bool timed_out = now - started + kDeadlineSlack >= site_.limits_.total_timeout;
+    if (timed_out && now + kDeadlineSlack >= bounds_.deadline) throw site_timeout();
     throw;
   }
   if (host::site_page_fault(address, got)) {
