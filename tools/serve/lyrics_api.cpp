@@ -241,7 +241,7 @@ api_answer lyrics_api::answer(std::string_view target) {
   const deadline_clock::time_point deadline = deadline_clock::now() + deadline_;
   try {
     const api_target parsed = parse_target(target);
-    std::string key = memo_key(parsed);
+    const std::string key = memo_key(parsed);
     if (std::optional<memo_answer> kept = memo_.find(key)) return {kept->status, std::move(kept->body), std::nullopt};
     if (!runs_) return looked_up(parsed, key, deadline, deadline);
     lookup_runs::awaited got = runs_->await(
