@@ -1,6 +1,6 @@
 // The pool that lookups run on, apart from the server: a run outlives the request that gave up
-// on it, the requests that come meanwhile share it, a full pool makes no queue, and a stop
-// waits for runs no longer than it is told.
+// on it, the requests that come meanwhile share it (its failure too, as an answer), a full
+// pool makes no queue, and a stop waits for runs no longer than it is told.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "http/http_answers.h"
 #include "serve/lookup_runs.h"
 
 namespace {
@@ -64,33 +65,27 @@ TEST(lookup_runs, ARunOutlivesItsRequestAndIsSharedAndAFullPoolMakesNoQueue) {
   EXPECT_TRUE(runs.stop(clock_type::now() + milliseconds(5000)));
 }
 
-TEST(lookup_runs, ARunsErrorReachesEveryRequestThatWaitsAndIsNotKept) {
+TEST(lookup_runs, AFailedRunsAnswerReachesEveryRequestThatWaitsAndIsNotKept) {
   serve::lookup_runs runs(2);
   std::atomic<int> tries{0};
   const auto failing = [&](clock_type::time_point) -> http::api_answer {
     ++tries;
-    std::this_thread::sleep_for(milliseconds(100));
+    std::this_thread::sleep_for(milliseconds(200));
+    // What a run raises is answered, never handed to several threads as one error object.
     throw std::runtime_error("site down");
   };
-  auto first = std::async(std::launch::async, [&] {
+  const auto ask = [&] {
     return runs.await("k", clock_type::now() + milliseconds(5000), clock_type::now() + milliseconds(9000), failing);
-  });
-  std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_THROW(
-      {
-        try {
-          (void)runs.await("k", clock_type::now() + milliseconds(5000), clock_type::now() + milliseconds(9000), failing);
-        } catch (const std::runtime_error& error) {
-          EXPECT_STREQ(error.what(), "site down");
-          throw;
-        }
-      },
-      std::runtime_error);
-  EXPECT_THROW((void)first.get(), std::runtime_error);
+  };
+  auto first = std::async(std::launch::async, ask);
+  std::this_thread::sleep_for(milliseconds(50));
+  for (const serve::lookup_runs::awaited& got : {ask(), first.get()}) {
+    ASSERT_TRUE(got.answer);
+    EXPECT_EQ(got.answer->status, 500);
+    EXPECT_EQ(got.answer->body, http::error_body(500, "UnknownError", "site down"));
+  }
   EXPECT_EQ(tries, 1);
   // Once it has failed, the next request runs it again.
-  EXPECT_THROW((void)runs.await("k", clock_type::now() + milliseconds(5000), clock_type::now() + milliseconds(9000),
-                                failing),
-               std::runtime_error);
+  EXPECT_EQ(ask().answer->status, 500);
   EXPECT_EQ(tries, 2);
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 
+#include "http/http_answers.h"
+
 namespace serve {
 
 lookup_runs::lookup_runs(std::size_t most_running) : most_running_(most_running), pool_(most_running) {}
@@ -27,21 +29,18 @@ lookup_runs::awaited lookup_runs::await(const std::string& key, clock::time_poin
     answer = promise->get_future().share();
     runs_.emplace(key, run_under_way{answer, ends_by});
     boost::asio::post(pool_, [this, key, ends_by, promise, run] {
-      std::optional<http::api_answer> answered;
-      std::exception_ptr failed;
+      http::api_answer answered;
       try {
         answered = run(ends_by);
-      } catch (...) {
-        failed = std::current_exception();
+      } catch (const std::exception& error) {
+        // Only an answer goes to the requests: one error object that several threads read
+        // while one of them lets go of it is a race that no tool would see.
+        answered = {500, http::error_body(500, "UnknownError", error.what()), std::nullopt};
       }
       // Gone from the runs before its requests have the answer, so that a request sent after
       // that answer starts a run of its own rather than taking this one's.
       ended(key);
-      if (failed) {
-        promise->set_exception(failed);
-      } else {
-        promise->set_value(std::move(*answered));
-      }
+      promise->set_value(std::move(answered));
     });
   }
   lock.unlock();

@@ -231,10 +231,38 @@ lyrics_api::lyrics_api(lyric_lookups& lookups, record_index& records, answer_mem
 
 api_answer lyrics_api::looked_up(const api_target& parsed, const std::string& key, deadline_clock::time_point deadline,
                                  deadline_clock::time_point limit) {
-  api_request request(lookups_, records_, deadline, limit);
-  api_answer answered = request.route(parsed);
-  if (answered.status == 200) memo_.keep(key, {answered.status, answered.body});
-  return answered;
+  try {
+    api_request request(lookups_, records_, deadline, limit);
+    api_answer answered = request.route(parsed);
+    if (answered.status == 200) memo_.keep(key, {answered.status, answered.body});
+    return answered;
+  } catch (const std::exception&) {
+    // Made into an answer where it was raised: a lookup's answer may go to several requests'
+    // threads, an error object must not.
+    return answer_to_error(deadline);
+  }
+}
+
+api_answer lyrics_api::answer_to_error(deadline_clock::time_point deadline) {
+  try {
+    throw;
+  } catch (const api_error& error) {
+    return error_answer(error.status(), error.name(), error.what(), error.retry_after());
+  } catch (const host::site_busy_error& error) {
+    // The site's own word on when to come back, beyond what this request could wait.
+    return error_answer(503, "SiteBusy", error.what(), static_cast<int>(error.retry_after().count()));
+  } catch (const host::download_error& error) {
+    // A download that ended as the request's time did (the page's own --timeout as long as
+    // it, or shorter by less than libcurl's rounding) is the deadline's.
+    if (deadline_clock::now() + kDeadlineSlack >= deadline) return error_answer(504, "SiteTimeout", error.what());
+    return error_answer(502, "SiteError", error.what());
+  } catch (const std::out_of_range& error) {
+    // The component's word for a page that lacks a marker it cannot do without.
+    return error_answer(502, "SiteError", std::string("a page of the site is not laid out as expected (") +
+                                              error.what() + ")");
+  } catch (const std::exception& error) {
+    return error_answer(500, "UnknownError", error.what());
+  }
 }
 
 api_answer lyrics_api::answer(std::string_view target) {
@@ -255,22 +283,8 @@ api_answer lyrics_api::answer(std::string_view target) {
                         "The lyrics site did not answer in the time allowed for the request; the lookup goes on, "
                         "and its answer is kept for a request again after Retry-After",
                         std::max(1, static_cast<int>(std::ceil(wait))));
-  } catch (const api_error& error) {
-    return error_answer(error.status(), error.name(), error.what(), error.retry_after());
-  } catch (const host::site_busy_error& error) {
-    // The site's own word on when to come back, beyond what this request could wait.
-    return error_answer(503, "SiteBusy", error.what(), static_cast<int>(error.retry_after().count()));
-  } catch (const host::download_error& error) {
-    // A download that ended as the request's time did (the page's own --timeout as long as
-    // it, or shorter by less than libcurl's rounding) is the deadline's.
-    if (deadline_clock::now() + kDeadlineSlack >= deadline) return error_answer(504, "SiteTimeout", error.what());
-    return error_answer(502, "SiteError", error.what());
-  } catch (const std::out_of_range& error) {
-    // The component's word for a page that lacks a marker it cannot do without.
-    return error_answer(502, "SiteError", std::string("a page of the site is not laid out as expected (") +
-                                              error.what() + ")");
-  } catch (const std::exception& error) {
-    return error_answer(500, "UnknownError", error.what());
+  } catch (const std::exception&) {
+    return answer_to_error(deadline);
   }
 }
 

@@ -24,7 +24,8 @@ namespace serve {
 class lookup_runs {
  public:
   using clock = std::chrono::steady_clock;
-  // The work of one run, held to `limit`.
+  // The work of one run, held to `limit`: its answer, errors included. What it raises
+  // instead is answered 500.
   using work = std::function<http::api_answer(clock::time_point limit)>;
 
   struct awaited {
@@ -40,7 +41,7 @@ class lookup_runs {
   lookup_runs& operator=(const lookup_runs&) = delete;
 
   // The answer of the run for `key`, waited for until `deadline`: the run under way for it, or
-  // a new one of `run` held to `ends_by`. An error of the run is raised here. When every
+  // a new one of `run` held to `ends_by`. When every
   // thread is taken (by runs whose requests have gone, at most), or after stop(), `run` is
   // done here, held to `deadline` alone, so that no run waits in a queue.
   [[nodiscard]] awaited await(const std::string& key, clock::time_point deadline, clock::time_point ends_by,

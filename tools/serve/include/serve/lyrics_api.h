@@ -46,6 +46,9 @@ class lyrics_api : public http::api_handler {
   // request waits for until `deadline`, looked up within `limit`.
   api_answer looked_up(const api_target& parsed, const std::string& key, deadline_clock::time_point deadline,
                        deadline_clock::time_point limit);
+  // The answer in LRCLIB's error shape to the error being handled, for a request held to
+  // `deadline`; called in a catch block.
+  static api_answer answer_to_error(deadline_clock::time_point deadline);
 
   lyric_lookups& lookups_;
   record_index& records_;
