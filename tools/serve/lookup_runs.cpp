@@ -33,8 +33,9 @@ lookup_runs::awaited lookup_runs::await(const std::string& key, clock::time_poin
       try {
         answered = run(ends_by);
       } catch (const std::exception& error) {
-        // Only an answer goes to the requests: one error object that several threads read
-        // while one of them lets go of it is a race that no tool would see.
+        // Only an answer goes to the requests: one error object rethrown on several threads
+        // is freed by the last of them through libstdc++'s own count, which ThreadSanitizer
+        // cannot see, so it reports a race there.
         answered = {500, http::error_body(500, "UnknownError", error.what()), std::nullopt};
       }
       // Gone from the runs before its requests have the answer, so that a request sent after
