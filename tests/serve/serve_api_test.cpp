@@ -137,7 +137,7 @@ TEST_F(serve_api, GetMatchesATitleAsTagsWriteItAndNeverAnotherSong) {
       {"pod LIPOU", 200, "Pod lípou"},
       {"Pod li\xCC\x81pou", 200, "Pod lípou"},  // decomposed, as macOS names files
       {"Káva & déšť", 200, "Káva & déšť"},       // the site writes "Káva &amp; déšť"
-      {"Vánoční koleda", 200, ""},                // the karaoke-only row, by its address
+      {"Vánoční koleda", 200, "Vánoční koleda"},  // the karaoke-only row, by its address: no title of its own
       {"Pod", 404, nullptr},                      // part of a title names no song
       {"Hvězdy", 404, nullptr},
   };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <string>
 #include <thread>
@@ -120,6 +121,77 @@ TEST(serve_load, ASiteThatHangsIsAlways504) {
   }
 }
 
+std::string site_file(const std::string& relative) {
+  std::ifstream in(std::string(MELODARA_SITE_DIR) + "/" + relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(serve_load, ALookupCutOffByTheDeadlineGoesOnAndItsRetryIsAnsweredWithoutAskingTheSiteAgain) {
+  struct retry_case {
+    std::vector<std::string> memo;  // options
+    const char* answered_from;
+  };
+  const retry_case cases[] = {
+      {{}, "the answer memo"},
+      {{"--memo-seconds", "0"}, "the page cache"},
+  };
+  for (const retry_case& one : cases) {
+    site_server mirror(MELODARA_SITE_DIR);
+    // The lyric pages take 0.7 s each: the lookup needs 1.4 s, the request may take 1 s.
+    mirror.serve("/texty-pisni/milena-reznickova-pod-lipou", site_file("pages/text/milena-reznickova-pod-lipou.html"),
+                 milliseconds(700));
+    mirror.serve("/karaoke/milena-reznickova-pod-lipou", site_file("pages/karaoke/milena-reznickova-pod-lipou.html"),
+                 milliseconds(700));
+    std::vector<std::string> arguments = {"--site", mirror.base(), "--site-rate", "1000", "--deadline", "1"};
+    arguments.insert(arguments.end(), one.memo.begin(), one.memo.end());
+    serve_process server(arguments);
+    const std::string url = server.base() + get_query(expected::kArtist, expected::kTitle);
+    const http_answer cut_off = http_request(url);
+    ASSERT_EQ(cut_off.status, 504) << one.answered_from << ": " << cut_off.body;
+    EXPECT_EQ(json::parse(cut_off.body)["name"], "SiteTimeout");
+    EXPECT_EQ(cut_off.header("access-control-allow-origin"), "*");
+    // The lookup may go on to two deadlines after the request's: a retry after one more has
+    // waited long enough, whenever within that it ends.
+    const std::string retry_after = cut_off.header("retry-after");
+    ASSERT_EQ(retry_after, "1") << one.answered_from;
+    std::this_thread::sleep_for(std::chrono::seconds(std::stoi(retry_after)));
+    const std::size_t asked = mirror.requests().size();
+    const http_answer retried = http_request(url);
+    ASSERT_EQ(retried.status, 200) << one.answered_from << ": " << retried.body << server.err();
+    const json record = json::parse(retried.body);
+    EXPECT_EQ(record["trackName"], expected::kTitle);
+    EXPECT_EQ(record["albumName"], "Řeka v nás");
+    EXPECT_EQ(record["plainLyrics"].get<std::string>().rfind("Pod lípou jsme stáli spolu,\nvítr nesl", 0), 0u) << record;
+    EXPECT_EQ(record["syncedLyrics"].get<std::string>().rfind("[00:12.40]Pod lípou jsme stáli spolu,\n", 0), 0u)
+        << record;
+    // Every page once, all of them by the first lookup.
+    EXPECT_EQ(mirror.requests().size(), asked) << one.answered_from;
+    for (const std::string& page : kPodLipouPages) EXPECT_EQ(mirror.hits(page), 1u) << one.answered_from << ": " << page;
+  }
+}
+
+TEST(serve_load, ALookupThatGoesOnAfterItsRequestIsSharedAndDoesNotHoldUpTheStop) {
+  site_server mirror(MELODARA_SITE_DIR);
+  mirror.serve("/texty-pisni/milena-reznickova-pod-lipou", site_file("pages/text/milena-reznickova-pod-lipou.html"),
+               milliseconds(2500));
+  serve_process server({"--site", mirror.base(), "--site-rate", "1000", "--deadline", "2"});
+  const std::string url = server.base() + get_query(expected::kArtist, expected::kTitle);
+  EXPECT_EQ(http_request(url).status, 504);
+  // Asked again at once, the request waits for the lookup under way rather than starting one.
+  const http_answer joined = http_request(url);
+  EXPECT_EQ(joined.status, 200) << joined.body;
+  for (const std::string& page : kPodLipouPages) EXPECT_EQ(mirror.hits(page), 1u) << page;
+  // Cut off again (another title, whose text page is slower still), then stopped while its
+  // lookup goes on: the stop waits no longer than its grace period (the deadline and 5 s).
+  mirror.serve("/texty-pisni/milena-reznickova-zluty-podzim",
+               site_file("pages/text/milena-reznickova-zluty-podzim.html"), milliseconds(5000));
+  EXPECT_EQ(http_request(server.base() + get_query(expected::kArtist, "Žlutý podzim")).status, 504);
+  const steady_clock::time_point stopping = steady_clock::now();
+  EXPECT_EQ(server.stop(SIGTERM), 0) << server.err();
+  EXPECT_LT(steady_clock::now() - stopping, std::chrono::seconds(7));
+  EXPECT_NE(server.err().find("melodara: stopped"), std::string::npos) << server.err();
+}
+
 TEST(serve_load, WithNoCacheALookupThatCannotFitItsDeadlineIsToldSoWithoutRetryAfter) {
   const site_server mirror(MELODARA_SITE_DIR);
   // Five pages at two a second take 2 s, beyond the 1.5 s allowed, every time: nothing is kept
@@ -172,7 +244,8 @@ TEST(serve_load, ASiteThatAnswersWithoutItsPagesIsASiteErrorNeverNotFound) {
     EXPECT_EQ(answer.status, 502) << target << ": " << answer.body;
     const json body = json::parse(answer.body);
     EXPECT_EQ(body["name"], "SiteError");
-    EXPECT_NE(body["message"].get<std::string>().find("/search?q=Nikdo"), std::string::npos) << answer.body;
+    // The address that was fetched, the mirror's, not the site's that it stands for.
+    EXPECT_EQ(body["message"].get<std::string>().rfind(mirror.base() + "/search?q=Nikdo", 0), 0u) << answer.body;
     EXPECT_NE(body["message"].get<std::string>().find("(HTTP 404)"), std::string::npos) << answer.body;
   }
   // A maintenance page sent with 200 in place of the search page, twice: nothing of it is kept.
@@ -180,9 +253,9 @@ TEST(serve_load, ASiteThatAnswersWithoutItsPagesIsASiteErrorNeverNotFound) {
   for (int asked = 0; asked < 2; ++asked) {
     const http_answer answer = http_request(server.base() + get_query(expected::kArtist, expected::kTitle));
     EXPECT_EQ(answer.status, 502) << answer.body;
-    EXPECT_NE(answer.body.find("search?q=Milena+%C5%98ezn%C3%AD%C4%8Dkov%C3%A1: the page is not laid out as the "
-                               "site's search pages are"),
-              std::string::npos)
+    EXPECT_EQ(json::parse(answer.body)["message"].get<std::string>().rfind(
+                  mirror.base() + kSearchPage + ": the page is not laid out as the site's search pages are", 0),
+              0u)
         << answer.body;
   }
 }

@@ -28,6 +28,7 @@ constexpr std::chrono::milliseconds kAcceptPause{50};
 void begin_stop(const std::shared_ptr<state>& server) {
   asio::dispatch(server->control, [server] {
     if (server->stopping.exchange(true)) return;
+    server->stop_began = std::chrono::steady_clock::now();
     error_code ignored;
     server->acceptor.close(ignored);
     std::vector<std::shared_ptr<http_connection>> open;
@@ -116,7 +117,7 @@ int http_server::listen_on(const std::string& host, int port) {
   throw std::runtime_error(where + error.message());
 }
 
-void http_server::serve(const stop_signals& signals) {
+std::chrono::steady_clock::time_point http_server::serve(const stop_signals& signals) {
   const int watched = ::dup(signals.descriptor());
   if (watched < 0) throw std::runtime_error("cannot watch for signals");
   auto from = std::make_shared<asio::posix::stream_descriptor>(state_->io, watched);
@@ -126,6 +127,7 @@ void http_server::serve(const stop_signals& signals) {
   for (std::size_t i = 1; i < state_->limits.event_threads; ++i) others.emplace_back([this] { state_->io.run(); });
   state_->io.run();
   for (std::thread& other : others) other.join();
+  return state_->stop_began;
 }
 
 }  // namespace http

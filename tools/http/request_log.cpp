@@ -102,6 +102,11 @@ request_log::~request_log() {
                            [this] { return queue_->waiting.empty() && !queue_->writing; });
 }
 
+void request_log::drain(std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> lock(queue_->mutex);
+  queue_->changed.wait_for(lock, most, [this] { return queue_->waiting.empty() && !queue_->writing; });
+}
+
 void request_log::write(std::string_view client, std::string_view method, std::string_view target, int status,
                         std::size_t body_bytes, std::chrono::steady_clock::duration took) {
   const double milliseconds = std::chrono::duration<double, std::milli>(took).count();

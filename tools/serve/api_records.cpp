@@ -28,14 +28,15 @@ nlohmann::ordered_json duration_json(double seconds) { return static_cast<std::i
 
 }  // namespace
 
-record_sources sources_of(const host::result_item* text, const host::result_item* karaoke) {
+record_sources sources_of(const host::result_item* text, const host::result_item* karaoke,
+                          const lookup::track_tags& track) {
   const host::result_item& named = text != nullptr ? *text : *karaoke;
   record_sources sources;
   if (text != nullptr) sources.text_address = text->second_source;
   if (karaoke != nullptr) sources.karaoke_address = karaoke->second_source;
-  sources.artist = named.artist;
+  sources.artist = named.artist.empty() ? track.artist : named.artist;
   sources.album = named.album;
-  sources.title = named.title;
+  sources.title = named.title.empty() ? track.title : named.title;
   return sources;
 }
 
@@ -50,9 +51,9 @@ std::vector<record_sources> records_in(const host::result_list& results, const l
     const bool named = lookup::asks_for_every_song(track.title) ? !item.title.empty() : namer.names_the_track(item);
     if (named) {
       if (item.synced == 1) {
-        records.push_back(sources_of(nullptr, &item));
+        records.push_back(sources_of(nullptr, &item, track));
       } else {
-        records.push_back(sources_of(&item, paired ? items[i + 1].get() : nullptr));
+        records.push_back(sources_of(&item, paired ? items[i + 1].get() : nullptr, track));
       }
     }
     if (paired) ++i;

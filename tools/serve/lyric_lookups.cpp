@@ -19,7 +19,7 @@ std::string key_of(page_origin origin, const std::string& first, const std::stri
 std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
     const std::string& artist, const request_bounds& bounds, page_origin origin) {
   return searches_.run(
-      key_of(origin, artist, lookup::kEverySong), bounds.deadline,
+      key_of(origin, artist, lookup::kEverySong), bounds.limit,
       [&] {
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(bounds, origin);
         lookup::source_session session = panel_.new_session();  // after `pages`, so that it lets go of it first
@@ -34,7 +34,7 @@ std::shared_ptr<const std::unique_ptr<host::result_list>> lyric_lookups::search(
 std::optional<std::string> lyric_lookups::load(const std::string& address, bool synced,
                                                const request_bounds& bounds, page_origin origin) {
   const auto loaded = loads_.run(
-      key_of(origin, address, synced ? "karaoke" : "text"), bounds.deadline,
+      key_of(origin, address, synced ? "karaoke" : "text"), bounds.limit,
       [&]() -> std::optional<std::string> {
         const std::unique_ptr<lookup_page_host> pages = site_.host_for(bounds, origin);
         lookup::source_session session = panel_.new_session();

@@ -1,5 +1,7 @@
 #include "serve/lyrics_api.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -22,6 +24,9 @@ constexpr std::size_t kMostSearchRecords = 20;
 // the site, so the words are bounded.
 constexpr std::size_t kMostQueryWords = 8;
 constexpr std::string_view kGetById = "/api/get/";
+// A lookup that its request's deadline cut off goes on, when what it finds is kept, until this
+// many deadlines after the request's.
+constexpr int kLimitInDeadlines = 2;
 
 std::string trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -102,12 +107,12 @@ api_answer error_answer(int status, std::string_view name, std::string_view mess
 
 class api_request {
  public:
-  api_request(lyric_lookups& lookups, record_index& records, std::chrono::milliseconds deadline)
+  api_request(lyric_lookups& lookups, record_index& records, deadline_clock::time_point deadline,
+              deadline_clock::time_point limit)
       : lookups_(lookups), records_(records) {
-    bounds_.deadline = deadline_clock::now() + deadline;
+    bounds_.deadline = deadline;
+    bounds_.limit = limit;
   }
-
-  bool past_deadline() const { return deadline_clock::now() >= bounds_.deadline; }
 
   api_answer get(const params& given, page_origin origin) {
     const lookup::track_tags track{required_param(given, "artist_name"), required_param(given, "track_name"),
@@ -116,7 +121,7 @@ class api_request {
     const auto results = lookups_.search(track.artist, bounds_, origin);
     const lookup::track_pair pair = lookup::pair_for_track(**results, track);
     if (pair.text == nullptr && pair.karaoke == nullptr) throw track_not_found();
-    return record_answer(sources_of(pair.text, pair.karaoke), duration, origin);
+    return record_answer(sources_of(pair.text, pair.karaoke, track), duration, origin);
   }
 
   api_answer get_by_id(std::string_view digits) {
@@ -218,22 +223,38 @@ std::optional<api_answer> lyrics_api::kept_answer(std::string_view target) {
   }
 }
 
-api_answer lyrics_api::answer(std::string_view target) {
-  api_request request(lookups_, records_, deadline_);
+lyrics_api::lyrics_api(lyric_lookups& lookups, record_index& records, answer_memo& memo,
+                       std::chrono::milliseconds deadline, std::size_t most_runs_on_after)
+    : lookups_(lookups), records_(records), memo_(memo), deadline_(deadline) {
+  if (most_runs_on_after > 0) runs_.emplace(most_runs_on_after);
+}
+
+api_answer lyrics_api::looked_up(const api_target& parsed, const std::string& key, deadline_clock::time_point deadline,
+                                 deadline_clock::time_point limit) {
   try {
-    const api_target parsed = parse_target(target);
-    const std::string key = memo_key(parsed);
-    if (std::optional<memo_answer> kept = memo_.find(key)) return {kept->status, std::move(kept->body), std::nullopt};
+    api_request request(lookups_, records_, deadline, limit);
     api_answer answered = request.route(parsed);
     if (answered.status == 200) memo_.keep(key, {answered.status, answered.body});
     return answered;
+  } catch (const std::exception&) {
+    // Made into an answer where it was raised: a lookup's answer may go to several requests'
+    // threads, an error object must not.
+    return answer_to_error(deadline);
+  }
+}
+
+api_answer lyrics_api::answer_to_error(deadline_clock::time_point deadline) {
+  try {
+    throw;
   } catch (const api_error& error) {
     return error_answer(error.status(), error.name(), error.what(), error.retry_after());
   } catch (const host::site_busy_error& error) {
     // The site's own word on when to come back, beyond what this request could wait.
     return error_answer(503, "SiteBusy", error.what(), static_cast<int>(error.retry_after().count()));
   } catch (const host::download_error& error) {
-    if (request.past_deadline()) return error_answer(504, "SiteTimeout", error.what());
+    // A download that ended as the request's time did (the page's own --timeout as long as
+    // it, or shorter by less than libcurl's rounding) is the deadline's.
+    if (deadline_clock::now() + kDeadlineSlack >= deadline) return error_answer(504, "SiteTimeout", error.what());
     return error_answer(502, "SiteError", error.what());
   } catch (const std::out_of_range& error) {
     // The component's word for a page that lacks a marker it cannot do without.
@@ -242,6 +263,34 @@ api_answer lyrics_api::answer(std::string_view target) {
   } catch (const std::exception& error) {
     return error_answer(500, "UnknownError", error.what());
   }
+}
+
+api_answer lyrics_api::answer(std::string_view target) {
+  const deadline_clock::time_point deadline = deadline_clock::now() + deadline_;
+  try {
+    const api_target parsed = parse_target(target);
+    const std::string key = memo_key(parsed);
+    if (std::optional<memo_answer> kept = memo_.find(key)) return {kept->status, std::move(kept->body), std::nullopt};
+    if (!runs_) return looked_up(parsed, key, deadline, deadline);
+    lookup_runs::awaited got = runs_->await(
+        key, deadline, deadline + kLimitInDeadlines * deadline_,
+        [this, parsed, key, deadline](deadline_clock::time_point limit) { return looked_up(parsed, key, deadline, limit); });
+    if (got.answer) return std::move(*got.answer);
+    // A retry that comes while the lookup goes on waits for it as this request did: after
+    // this long, the lookup has ended within the retry's own time.
+    const auto wait = std::chrono::duration<double>(got.run_ends_by - deadline_clock::now() - deadline_).count();
+    return error_answer(504, "SiteTimeout",
+                        "The lyrics site did not answer in the time allowed for the request; the lookup goes on, "
+                        "and its answer is kept for a request again after Retry-After",
+                        std::max(1, static_cast<int>(std::ceil(wait))));
+  } catch (const std::exception&) {
+    return answer_to_error(deadline);
+  }
+}
+
+bool lyrics_api::stop_lookups(deadline_clock::time_point until) {
+  lookups_.stop();
+  return !runs_ || runs_->stop(until);
 }
 
 }  // namespace serve

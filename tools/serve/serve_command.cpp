@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "serve/cache_trouble_report.h"
@@ -42,7 +43,8 @@ http::server_limits limits_of(const serve_settings& settings) {
 
 // Raises the soft limit of open files to the hard one, and refuses --max-connections that
 // would not fit in it beside what the lookups need (a connection to the site and the page
-// cache's file each, and the server's own): a client beyond the limit would wait unanswered.
+// cache's file each, on the requests' threads and as many for lookups that go on after their
+// request, and the server's own): a client beyond the limit would wait unanswered.
 void make_room_for(const serve_settings& settings) {
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
@@ -51,7 +53,7 @@ void make_room_for(const serve_settings& settings) {
     ::setrlimit(RLIMIT_NOFILE, &files);
     ::getrlimit(RLIMIT_NOFILE, &files);
   }
-  const rlim_t needed = settings.max_connections + 3 * settings.threads + 64;
+  const rlim_t needed = settings.max_connections + 2 * 3 * settings.threads + 64;
   if (files.rlim_cur != RLIM_INFINITY && needed > files.rlim_cur) {
     throw process::usage_error("--max-connections " + std::to_string(settings.max_connections) + ": with --threads " +
                       std::to_string(settings.threads) + " the server needs " + std::to_string(needed) +
@@ -124,14 +126,28 @@ int run_serve(const serve_options& chosen) {
   record_index records = cache_file ? record_index(*cache_file, &cache_trouble) : record_index();
   // Up to 10,000 answers and 64 MB of them.
   answer_memo memo(from_seconds(settings.memo_seconds), 10'000, std::size_t{64} << 20);
-  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds));
+  // A lookup cut off by its request's deadline goes on only where what it fetches is kept.
+  lyrics_api api(lookups, records, memo, from_seconds(settings.deadline_seconds),
+                 site.keeps_pages() ? settings.threads : 0);
   const bool log_requests = settings.log || ::isatty(STDERR_FILENO);
-  http::http_server server(api, limits_of(settings), log_requests ? &log : nullptr);
-  const int port = server.listen_on(where->host, where->port);
-  log.say("melodara: serving the API on http://" + url_host(where->host) + ":" + std::to_string(port) +
-          "/api/ (stop with Ctrl-C)\n");
-  server.serve(signals);
+  const http::server_limits limits = limits_of(settings);
+  std::chrono::steady_clock::time_point stop_began;
+  {
+    http::http_server server(api, limits, log_requests ? &log : nullptr);
+    const int port = server.listen_on(where->host, where->port);
+    log.say("melodara: serving the API on http://" + url_host(where->host) + ":" + std::to_string(port) +
+            "/api/ (stop with Ctrl-C)\n");
+    stop_began = server.serve(signals);
+  }
+  // Lookups whose requests were answered are given what is left of the grace period; past it,
+  // the process ends without them (the page cache's file is sound whenever a process ends).
+  const bool lookups_ended = api.stop_lookups(stop_began + limits.grace);
   log.say("melodara: stopped\n");
+  if (!lookups_ended) {
+    // Ending the objects that they use would wait for them.
+    log.drain(std::chrono::seconds(1));
+    std::_Exit(0);
+  }
   return 0;
 }
 

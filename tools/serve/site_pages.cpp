@@ -16,10 +16,6 @@
 namespace serve {
 namespace {
 
-// libcurl counts a transfer's time in whole milliseconds, so a download that the deadline cut
-// off may end a little before it.
-constexpr auto kDeadlineSlack = std::chrono::milliseconds(50);
-
 int seconds_until(deadline_clock::time_point when) {
   const auto wait = std::chrono::duration<double>(when - deadline_clock::now()).count();
   return std::max(1, static_cast<int>(std::ceil(wait)));
@@ -35,8 +31,13 @@ bool lookup_page_host::DownloadPage(pfc::string_base& out, const char* user_agen
 }
 
 deadline_clock::time_point lookup_page_host::before_request(const std::string&) {
-  if (deadline_clock::now() >= deadline_) throw site_timeout();
-  const std::optional<deadline_clock::time_point> slot = site_.limiter_.reserve(deadline_);
+  const deadline_clock::time_point now = deadline_clock::now();
+  if (now >= bounds_.limit || site_.stopping_) throw site_timeout();
+  // While its request waits, a lookup takes no slot that the request could not use: the
+  // request is told when the site has room (503). Once its request has been answered, the
+  // lookup goes on within its own limit.
+  const deadline_clock::time_point wanted_by = now < bounds_.deadline ? bounds_.deadline : bounds_.limit;
+  const std::optional<deadline_clock::time_point> slot = site_.limiter_.reserve(wanted_by);
   if (!slot) {
     const deadline_clock::time_point latest = bounds_.latest_slot->load();
     const bool own_pace_alone = latest != deadline_clock::time_point{} && site_.limiter_.latest_was(latest);
@@ -45,14 +46,14 @@ deadline_clock::time_point lookup_page_host::before_request(const std::string&) 
   }
   bounds_.latest_slot->store(*slot);
   std::this_thread::sleep_until(*slot);
-  return deadline_;
+  return bounds_.limit;
 }
 
 std::optional<std::string> lookup_page_host::page_at(const std::string& address, const std::string& user_agent) {
   if (origin_ == page_origin::cache_only) return kept_page(address);
   if (site_.directory_) return (*site_.directory_)(address);
   const auto shared = site_.downloads_.run(
-      address, deadline_, [&] { return download(address, user_agent); }, site_timeout);
+      address, bounds_.limit, [&] { return download(address, user_agent); }, site_timeout);
   return *shared;
 }
 
@@ -72,16 +73,28 @@ std::optional<std::string> lookup_page_host::download(const std::string& address
   }
   host::text_string page;
   std::optional<std::string> got;
+  const deadline_clock::time_point started = deadline_clock::now();
   try {
     if (web_->DownloadPage(page, user_agent.c_str(), address.c_str())) got = page.str();
   } catch (const host::site_busy_error&) {
     throw;
   } catch (const host::download_error&) {
-    // Whatever the download was doing when the deadline came, the deadline is the cause.
-    if (deadline_clock::now() + kDeadlineSlack >= deadline_) throw site_timeout();
+    const deadline_clock::time_point now = deadline_clock::now();
+    // Whatever the download was doing when the lookup's limit came, the limit is the cause.
+    if (now + kDeadlineSlack >= bounds_.limit) throw site_timeout();
+    // A page that had no answer in its own time (--timeout) by the time its request's deadline
+    // had passed: the site did not answer in the request's time, for every request that waits
+    // for this lookup, as a hanging site never does. A time-out before the deadline, or an
+    // error of the site, is the page's.
+    const bool timed_out = now - started + kDeadlineSlack >= site_.limits_.total_timeout;
+    if (timed_out && now + kDeadlineSlack >= bounds_.deadline) throw site_timeout();
     throw;
   }
-  if (std::optional<std::string> fault = host::site_page_fault(address, got)) throw host::download_error(*fault);
+  if (host::site_page_fault(address, got)) {
+    // The message names the address that was fetched: a mirror's, when --site names one.
+    const std::string fetched = host::with_origin(address, *host::origin_of(site_.fetch_base_));
+    throw host::download_error(*host::site_page_fault(fetched, got));
+  }
   return got;
 }
 

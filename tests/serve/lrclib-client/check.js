@@ -40,6 +40,16 @@ async function main() {
   assert.equal(byWords[0].id, found.id);
   const byFields = await client.searchLyrics({ track_name: "Pod lípou", artist_name: artist, duration: 233000 });
   assert.deepEqual(byFields, byWords);
+  // A record that the site has only as karaoke, in a row with no title of its own: it is named
+  // all the same, by the title that found it, wherever the client meets it.
+  const carol = await client.findLyrics({ track_name: "Vánoční koleda", artist_name: artist });
+  assert.equal(carol.trackName, "Vánoční koleda");
+  assert.equal(carol.artistName, artist);
+  assert.equal(carol.plainLyrics, null);
+  assert.ok(carol.syncedLyrics.startsWith("[00:08.00]Padá sníh na Čechy,\n"));
+  assert.deepEqual(await client.findLyrics({ id: carol.id }), carol);
+  const carols = await client.searchLyrics({ query: artist + " Vánoční koleda" });
+  assert.deepEqual(carols.map((record) => [record.trackName, record.artistName]), [["Vánoční koleda", artist]]);
   console.log("lrclib-api: findLyrics, getSynced, getUnsynced and searchLyrics worked against " + process.argv[2]);
 }
 

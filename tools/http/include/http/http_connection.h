@@ -39,6 +39,7 @@ struct http_server::state {
   server_limits limits;
   request_log* log;
   std::atomic<bool> stopping{false};
+  std::chrono::steady_clock::time_point stop_began;  // set on `control` when the stop begins
   // The connections being served (not those refused), to end the idle ones at a stop.
   std::mutex mutex;
   std::unordered_map<const http_connection*, std::weak_ptr<http_connection>> connections;

@@ -44,8 +44,9 @@ class http_server {
   int listen_on(const std::string& host, int port);
   // Serves until SIGINT or SIGTERM comes through `signals` (SIGHUP is taken and changes
   // nothing), then stops accepting, ends idle and half-sent requests, and returns once the
-  // requests in flight are answered or the grace period is over.
-  void serve(const stop_signals& signals);
+  // requests in flight are answered or the grace period is over. Returns the time the stop
+  // began, from which the grace period counts.
+  std::chrono::steady_clock::time_point serve(const stop_signals& signals);
 
   struct state;
 

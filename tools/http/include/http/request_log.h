@@ -39,6 +39,9 @@ class request_log {
              std::size_t body_bytes, std::chrono::steady_clock::duration took);
   // A line of the server's own ("melodara: ..."), the line end included; never waits.
   void say(std::string line);
+  // Waits up to `most` for the waiting lines to be written, for a process that is about to
+  // end without its destructors.
+  void drain(std::chrono::milliseconds most);
 
  private:
   struct queue;

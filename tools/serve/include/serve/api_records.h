@@ -25,8 +25,11 @@ struct record_sources {
 };
 
 // A record for a text result, a karaoke result or both (either may be null, not both): the
-// names are the text result's when there is one.
-[[nodiscard]] record_sources sources_of(const host::result_item* text, const host::result_item* karaoke);
+// names are the text result's when there is one. A karaoke-only row may have no title of its
+// own (it names the track by its address): the record then takes the title of `track`, which
+// chose it, and its artist likewise, since LRCLIB's clients read trackName and artistName.
+[[nodiscard]] record_sources sources_of(const host::result_item* text, const host::result_item* karaoke,
+                                        const lookup::track_tags& track);
 
 // Every record in a search's results that names `track` (names_the_track), in the source's
 // order: a text result with the karaoke result that follows it for the same song (same artist,

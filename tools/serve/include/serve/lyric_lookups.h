@@ -28,6 +28,9 @@ class lyric_lookups {
   [[nodiscard]] std::optional<std::string> load(const std::string& address, bool synced,
                                                 const request_bounds& bounds, page_origin origin);
 
+  // The server stops: the lookups are refused every further page.
+  void stop() noexcept { site_.stop(); }
+
  private:
   lookup::lyrics_panel& panel_;
   site_pages& site_;

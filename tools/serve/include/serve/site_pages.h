@@ -26,11 +26,17 @@ using deadline_clock = std::chrono::steady_clock;
 // or the page cache alone.
 enum class page_origin { site, cache_only };
 
-// The time that one API request may take, and the time of the latest request to the site that
-// its lookups were granted: with no page cache to keep what they fetched, a request that the
+// libcurl counts a transfer's time in whole milliseconds, so a download that a deadline cut
+// off may end a little before it.
+inline constexpr std::chrono::milliseconds kDeadlineSlack{50};
+
+// The time that one API request may take, the time that its lookups may go on after it (to
+// keep what they find for a retry), and the time of the latest request to the site that its
+// lookups were granted: with no page cache to keep what they fetched, a request that the
 // site's rate alone keeps from its deadline would be kept from it just as well when asked again.
 struct request_bounds {
   deadline_clock::time_point deadline;
+  deadline_clock::time_point limit;  // not before `deadline`
   std::shared_ptr<std::atomic<deadline_clock::time_point>> latest_slot =
       std::make_shared<std::atomic<deadline_clock::time_point>>(deadline_clock::time_point{});
 };
@@ -43,13 +49,14 @@ class site_pages;
 class lookup_page_host : public host::counted<lyric_source_host>, public host::request_gate {
  public:
   lookup_page_host(site_pages& site, request_bounds bounds, page_origin origin)
-      : site_(site), bounds_(std::move(bounds)), deadline_(bounds_.deadline), origin_(origin) {}
+      : site_(site), bounds_(std::move(bounds)), origin_(origin) {}
   virtual ~lookup_page_host() = default;
 
   void reserved_slot_3() override {}
   void reserved_slot_4() override {}
-  // Raises api_error for a lookup past its deadline (504, also for a download that the
-  // deadline cut off), one that would have to wait for the site past it (503), or one that
+  // Raises api_error for a lookup past its limit or after the server's stop (504, also for a
+  // download that the limit cut off), one that would have to wait for the site past its
+  // request's deadline while the request waits, or past its limit after (503), or one that
   // with no page cache waits only for its own earlier requests to the site (504 with no
   // Retry-After: asking again cannot help), and for a page that the cache does not hold when the lookup may
   // take pages from the cache alone (404); download errors pass unchanged. A page that the
@@ -67,7 +74,6 @@ class lookup_page_host : public host::counted<lyric_source_host>, public host::r
 
   site_pages& site_;
   request_bounds bounds_;
-  deadline_clock::time_point deadline_;
   page_origin origin_;
   std::optional<host::http_host> web_;
 };
@@ -91,6 +97,14 @@ class site_pages {
   // the lookups go on without it.
   void report_cache_trouble_to(host::cache_trouble& trouble) noexcept { cache_use_.trouble = &trouble; }
 
+  // True when a lookup may go on after its request was answered to some use: when what it
+  // fetches is kept in the page cache, so that a retry finds it (without a cache, the pace of a
+  // lookup that cannot fit its request's time is its own, and would be the same again).
+  [[nodiscard]] bool keeps_pages() const noexcept { return cache_ != nullptr; }
+
+  // The server stops: from now on, lookups are refused every further page.
+  void stop() noexcept { stopping_ = true; }
+
  private:
   friend class lookup_page_host;
 
@@ -101,6 +115,7 @@ class site_pages {
   std::optional<host::page_source> directory_;
   rate_limiter limiter_;
   single_flight<std::optional<std::string>> downloads_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace serve
