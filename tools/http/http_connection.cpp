@@ -68,7 +68,7 @@ bool is_api_path(std::string_view target) {
 
 }  // namespace
 
-http_connection::http_connection(asio::ip::tcp::socket socket, std::shared_ptr<http_server::state> server)
+http_connection::http_connection(http_server::state::socket socket, std::shared_ptr<http_server::state> server)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), server_(std::move(server)), buffer_(kMostBuffered) {
   error_code ignored;
   const auto remote = socket_.remote_endpoint(ignored);
@@ -101,20 +101,29 @@ void http_connection::stop() {
 }
 
 void http_connection::expire_at(clock::time_point when) {
-  ++timer_generation_;
   timed_out_ = false;
-  timer_.expires_at(when);
-  timer_.async_wait([self = shared_from_this(), generation = timer_generation_](error_code error) {
-    if (error || generation != self->timer_generation_) return;
-    self->timed_out_ = true;
-    error_code ignored;
-    self->socket_.cancel(ignored);
+  deadline_ = when;
+  if (!timer_set_ || when < timer_.expiry()) set_timer();
+}
+
+void http_connection::disarm() { deadline_ = clock::time_point::max(); }
+
+void http_connection::set_timer() {
+  timer_set_ = true;
+  timer_.expires_at(deadline_);
+  timer_.async_wait([self = shared_from_this(), generation = ++timer_generation_](error_code error) {
+    self->on_timer(error, generation);
   });
 }
 
-void http_connection::disarm() {
-  ++timer_generation_;
-  timer_.cancel();
+void http_connection::on_timer(error_code error, std::uint64_t generation) {
+  if (generation != timer_generation_) return;  // set again since
+  timer_set_ = false;
+  if (error || deadline_ == clock::time_point::max()) return;
+  if (clock::now() < deadline_) return set_timer();
+  timed_out_ = true;
+  error_code ignored;
+  socket_.cancel(ignored);
 }
 
 void http_connection::read_head() {
@@ -299,6 +308,7 @@ void http_connection::drain() {
 void http_connection::close_now() {
   phase_ = phase::closing;
   disarm();
+  timer_.cancel();  // lets the connection go now, not when its timer would have fired
   error_code ignored;
   socket_.close(ignored);
 }
