@@ -147,14 +147,21 @@ void http_connection::read_head() {
                             });
     return;
   }
-  // Nothing of a request yet: an idle connection holds no buffer while it waits.
-  buffer_.shrink_to_fit();
+  // Nothing of a request yet. A connection that has asked nothing so far holds no buffer while
+  // it waits, so that thousands of idle ones cost little; one that has been answered keeps its
+  // buffer and reads into it at once, for the next request of a client that talks.
   expire_at(clock::now() + server_->limits.keep_alive_idle);
+  if (buffer_.capacity() != 0) {
+    socket_.async_read_some(buffer_.prepare(kMostBuffered),
+                            [self = shared_from_this()](error_code error, std::size_t count) {
+                              self->on_read(error, count);
+                            });
+    return;
+  }
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
     self->disarm();
     if (error || self->phase_ != phase::reading) return self->close_now();
-    self->started_ = clock::now();
-    self->expire_at(self->started_ + self->server_->limits.head_time);
+    self->expire_at(clock::now() + self->server_->limits.head_time);
     self->socket_.async_read_some(self->buffer_.prepare(kMostBuffered),
                                   [self](error_code failure, std::size_t count) { self->on_read(failure, count); });
   });
@@ -169,6 +176,7 @@ void http_connection::on_read(error_code error, std::size_t count) {
     }
     return close_now();  // the client went away, or sent nothing of a request in time
   }
+  if (buffer_.size() == 0) started_ = clock::now();  // the request's first bytes
   buffer_.commit(count);
   read_head();
 }
