@@ -68,7 +68,7 @@ bool is_api_path(std::string_view target) {
 
 }  // namespace
 
-http_connection::http_connection(asio::ip::tcp::socket socket, std::shared_ptr<http_server::state> server)
+http_connection::http_connection(http_server::state::socket socket, std::shared_ptr<http_server::state> server)
     : socket_(std::move(socket)), timer_(socket_.get_executor()), server_(std::move(server)), buffer_(kMostBuffered) {
   error_code ignored;
   const auto remote = socket_.remote_endpoint(ignored);
@@ -101,20 +101,29 @@ void http_connection::stop() {
 }
 
 void http_connection::expire_at(clock::time_point when) {
-  ++timer_generation_;
   timed_out_ = false;
-  timer_.expires_at(when);
-  timer_.async_wait([self = shared_from_this(), generation = timer_generation_](error_code error) {
-    if (error || generation != self->timer_generation_) return;
-    self->timed_out_ = true;
-    error_code ignored;
-    self->socket_.cancel(ignored);
+  deadline_ = when;
+  if (!timer_set_ || when < timer_.expiry()) set_timer();
+}
+
+void http_connection::disarm() { deadline_ = clock::time_point::max(); }
+
+void http_connection::set_timer() {
+  timer_set_ = true;
+  timer_.expires_at(deadline_);
+  timer_.async_wait([self = shared_from_this(), generation = ++timer_generation_](error_code error) {
+    self->on_timer(error, generation);
   });
 }
 
-void http_connection::disarm() {
-  ++timer_generation_;
-  timer_.cancel();
+void http_connection::on_timer(error_code error, std::uint64_t generation) {
+  if (generation != timer_generation_) return;  // set again since
+  timer_set_ = false;
+  if (error || deadline_ == clock::time_point::max()) return;
+  if (clock::now() < deadline_) return set_timer();
+  timed_out_ = true;
+  error_code ignored;
+  socket_.cancel(ignored);
 }
 
 void http_connection::read_head() {
@@ -138,14 +147,21 @@ void http_connection::read_head() {
                             });
     return;
   }
-  // Nothing of a request yet: an idle connection holds no buffer while it waits.
-  buffer_.shrink_to_fit();
+  // Nothing of a request yet. A connection that has asked nothing so far holds no buffer while
+  // it waits, so that thousands of idle ones cost little; one that has been answered keeps its
+  // buffer and reads into it at once, for the next request of a client that talks.
   expire_at(clock::now() + server_->limits.keep_alive_idle);
+  if (buffer_.capacity() != 0) {
+    socket_.async_read_some(buffer_.prepare(kMostBuffered),
+                            [self = shared_from_this()](error_code error, std::size_t count) {
+                              self->on_read(error, count);
+                            });
+    return;
+  }
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
     self->disarm();
     if (error || self->phase_ != phase::reading) return self->close_now();
-    self->started_ = clock::now();
-    self->expire_at(self->started_ + self->server_->limits.head_time);
+    self->expire_at(clock::now() + self->server_->limits.head_time);
     self->socket_.async_read_some(self->buffer_.prepare(kMostBuffered),
                                   [self](error_code failure, std::size_t count) { self->on_read(failure, count); });
   });
@@ -160,6 +176,7 @@ void http_connection::on_read(error_code error, std::size_t count) {
     }
     return close_now();  // the client went away, or sent nothing of a request in time
   }
+  if (buffer_.size() == 0) started_ = clock::now();  // the request's first bytes
   buffer_.commit(count);
   read_head();
 }
@@ -299,6 +316,7 @@ void http_connection::drain() {
 void http_connection::close_now() {
   phase_ = phase::closing;
   disarm();
+  timer_.cancel();  // lets the connection go now, not when its timer would have fired
   error_code ignored;
   socket_.close(ignored);
 }

@@ -3,10 +3,11 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/read.hpp>
-#include <boost/asio/strand.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -25,8 +26,12 @@ using state = http_server::state;
 // connection: the connection waits in the kernel's queue meanwhile.
 constexpr std::chrono::milliseconds kAcceptPause{50};
 
+void stop_loops(state& server) {
+  for (const auto& loop : server.loops) loop->stop();
+}
+
 void begin_stop(const std::shared_ptr<state>& server) {
-  asio::dispatch(server->control, [server] {
+  asio::dispatch(server->control(), [server] {
     if (server->stopping.exchange(true)) return;
     server->stop_began = std::chrono::steady_clock::now();
     error_code ignored;
@@ -37,12 +42,12 @@ void begin_stop(const std::shared_ptr<state>& server) {
       for (const auto& [connection, kept] : server->connections) {
         if (auto held = kept.lock()) open.push_back(std::move(held));
       }
-      if (server->connections.empty()) return;
+      if (server->connections.empty()) return server->loops_kept.clear();
       server->grace.expires_after(server->limits.grace);
     }
     // Past the grace period, what is still in flight is left unanswered.
     server->grace.async_wait([server](error_code error) {
-      if (!error) server->io.stop();
+      if (!error) stop_loops(*server);
     });
     for (const auto& connection : open) connection->stop();
   });
@@ -51,14 +56,16 @@ void begin_stop(const std::shared_ptr<state>& server) {
 void accept(const std::shared_ptr<state>& server);
 
 void accept_later(const std::shared_ptr<state>& server) {
-  auto pause = std::make_shared<asio::steady_timer>(server->control, kAcceptPause);
+  auto pause = std::make_shared<state::timer>(server->control(), kAcceptPause);
   pause->async_wait([server, pause](error_code error) {
     if (!error && !server->stopping) accept(server);
   });
 }
 
 void accept(const std::shared_ptr<state>& server) {
-  server->acceptor.async_accept(asio::make_strand(server->io), [server](error_code error, tcp::socket socket) {
+  const auto& loop = server->loops[server->next_loop];
+  server->next_loop = (server->next_loop + 1) % server->loops.size();
+  server->acceptor.async_accept(loop->get_executor(), [server](error_code error, state::socket socket) {
     if (server->stopping || error == asio::error::operation_aborted) return;
     if (error) return accept_later(server);  // out of descriptors, or the client gave up already
     error_code ignored;
@@ -93,7 +100,26 @@ void watch_signals(const std::shared_ptr<state>& server, const std::shared_ptr<a
                    });
 }
 
+std::vector<std::unique_ptr<asio::io_context>> event_loops(std::size_t count) {
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) {
+    loops.push_back(std::make_unique<asio::io_context>(1));  // run by one thread
+  }
+  return loops;
+}
+
 }  // namespace
+
+http_server::state::state(api_handler& served, server_limits chosen, request_log* lines)
+    : loops(event_loops(chosen.event_threads)),
+      lookups(chosen.lookup_threads),
+      acceptor(control()),
+      api(served),
+      limits(chosen),
+      log(lines),
+      grace(control()) {
+  for (std::size_t i = 1; i < loops.size(); ++i) loops_kept.push_back(asio::make_work_guard(loops[i]->get_executor()));
+}
 
 http_server::http_server(api_handler& api, server_limits limits, request_log* log)
     : state_(std::make_shared<state>(api, limits, log)) {}
@@ -106,7 +132,7 @@ int http_server::listen_on(const std::string& host, int port) {
   const asio::ip::address address = asio::ip::make_address(host, error);
   if (error) throw std::runtime_error(where + "not an IPv4 or IPv6 address");
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-  tcp::acceptor& acceptor = state_->acceptor;
+  auto& acceptor = state_->acceptor;
   // SO_REUSEADDR allows a quick restart; without SO_REUSEPORT a second server on the same
   // port is refused instead of sharing the clients.
   if (!acceptor.open(endpoint.protocol(), error) &&
@@ -120,12 +146,14 @@ int http_server::listen_on(const std::string& host, int port) {
 std::chrono::steady_clock::time_point http_server::serve(const stop_signals& signals) {
   const int watched = ::dup(signals.descriptor());
   if (watched < 0) throw std::runtime_error("cannot watch for signals");
-  auto from = std::make_shared<asio::posix::stream_descriptor>(state_->io, watched);
+  auto from = std::make_shared<asio::posix::stream_descriptor>(*state_->loops.front(), watched);
   watch_signals(state_, from);
   accept(state_);
   std::vector<std::thread> others;
-  for (std::size_t i = 1; i < state_->limits.event_threads; ++i) others.emplace_back([this] { state_->io.run(); });
-  state_->io.run();
+  for (std::size_t i = 1; i < state_->loops.size(); ++i) {
+    others.emplace_back([loop = state_->loops[i].get()] { loop->run(); });
+  }
+  state_->loops.front()->run();
   for (std::thread& other : others) other.join();
   return state_->stop_began;
 }

@@ -1,12 +1,13 @@
 // One client connection of the API server, and what all of them share. Everything a
-// connection does runs on its own strand; only the lookups leave it, for the lookup pool.
+// connection does runs on its event loop's one thread; only the lookups leave it, for the
+// lookup pool.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "http/http_answers.h"
 #include "http/http_server.h"
@@ -29,12 +31,22 @@ namespace http {
 class http_connection;
 
 struct http_server::state {
-  state(api_handler& served, server_limits chosen, request_log* lines)
-      : lookups(chosen.lookup_threads), acceptor(io), api(served), limits(chosen), log(lines) {}
+  state(api_handler& served, server_limits chosen, request_log* lines);
 
-  boost::asio::io_context io;
+  using executor = boost::asio::io_context::executor_type;
+  using socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, executor>;
+  using timer = boost::asio::basic_waitable_timer<std::chrono::steady_clock,
+                                                  boost::asio::wait_traits<std::chrono::steady_clock>, executor>;
+
+  // One event loop a thread, each run by that thread alone, so that a connection, which lives
+  // on one loop, needs no strand: what it does is never run on two threads at once. The first
+  // loop also accepts, reads the signals and runs what the server does as a whole.
+  std::vector<std::unique_ptr<boost::asio::io_context>> loops;
+  // Keeps the other loops running while they hold no connection, until the server has stopped.
+  std::vector<boost::asio::executor_work_guard<executor>> loops_kept;
+  std::size_t next_loop = 0;  // the loop that the next connection goes to; on the first loop
   boost::asio::thread_pool lookups;
-  boost::asio::ip::tcp::acceptor acceptor;
+  boost::asio::basic_socket_acceptor<boost::asio::ip::tcp, executor> acceptor;
   api_handler& api;
   server_limits limits;
   request_log* log;
@@ -44,12 +56,15 @@ struct http_server::state {
   std::mutex mutex;
   std::unordered_map<const http_connection*, std::weak_ptr<http_connection>> connections;
   // After a stop: the grace period, which ends early when the last connection ends.
-  // What the server does as a whole (stopping, the grace period) runs on this strand.
-  boost::asio::strand<boost::asio::io_context::executor_type> control{io.get_executor()};
-  boost::asio::steady_timer grace{control};
+  timer grace;
+
+  executor control() const { return loops.front()->get_executor(); }
   // Called with `mutex` held when the last connection ends after a stop.
   void all_ended() {
-    boost::asio::post(control, [this] { grace.cancel(); });
+    boost::asio::post(control(), [this] {
+      grace.cancel();
+      loops_kept.clear();
+    });
   }
 };
 
@@ -57,11 +72,11 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
  public:
   using clock = std::chrono::steady_clock;
 
-  // `socket` must run on a strand of its own.
-  http_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<http_server::state> server);
+  // `socket` runs on one of the server's loops.
+  http_connection(http_server::state::socket socket, std::shared_ptr<http_server::state> server);
   ~http_connection();
 
-  // Serves the connection's requests, on its strand.
+  // Serves the connection's requests, on its loop.
   void start();
   // Answers 503 and closes: the server holds as many connections as it may.
   void refuse();
@@ -86,14 +101,18 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
   // closing does not reset the connection under an answer the client has not read yet.
   void close_gently();
   void close_now();
-  // Cancels what the connection waits for at `when`; disarm() before the next wait.
+  // Cancels what the connection waits for at `when`; disarm() when the wait is over. The timer
+  // is set again only when `when` comes before the time it is set for: a request moves its
+  // deadline on several times, and a timer that fires early sets itself for the deadline then.
   void expire_at(clock::time_point when);
   void disarm();
+  void set_timer();
+  void on_timer(boost::system::error_code error, std::uint64_t generation);
   void drain();
   void log_answer(int status, std::size_t body_bytes);
 
-  boost::asio::ip::tcp::socket socket_;
-  boost::asio::steady_timer timer_;
+  http_server::state::socket socket_;
+  http_server::state::timer timer_;
   std::shared_ptr<http_server::state> server_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
@@ -101,7 +120,9 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
   std::string client_;
   phase phase_ = phase::reading;
   bool timed_out_ = false;
-  std::uint64_t timer_generation_ = 0;  // a timer that fired for an earlier wait does nothing
+  clock::time_point deadline_ = clock::time_point::max();  // none while disarmed
+  bool timer_set_ = false;
+  std::uint64_t timer_generation_ = 0;  // a timer that fired for an earlier setting does nothing
   bool closing_after_ = false;  // the answer being written is the connection's last
   std::size_t served_ = 0;
   clock::time_point started_;  // the first byte of the request being read

@@ -1,6 +1,6 @@
 // The HTTP side of `melodara serve`: HTTP/1.1 over Boost.Beast and Boost.Asio. A few event-loop
 // threads hold every connection, so that an idle or slow client costs no thread; lookups run
-// on a bounded pool and are answered back on their connection's strand. Each request's line
+// on a bounded pool and are answered back on their connection's loop. Each request's line
 // and headers are checked as RFC 9112 asks and held to 8 KB and a time; keep-alive carries up
 // to a number of requests, answered in order; every answer, refusals included, is in LRCLIB's
 // error shape, carries the CORS header and is logged.
