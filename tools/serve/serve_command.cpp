@@ -20,7 +20,7 @@
 #include "lookup/lyrics_panel.h"
 #include "serve/record_index.h"
 #include "http/request_log.h"
-#include "http/serve_signals.h"
+#include "http/stop_signals.h"
 #include "serve/site_pages.h"
 
 namespace serve {

@@ -13,7 +13,7 @@
 
 #include "http/api_handler.h"
 #include "http/request_log.h"
-#include "http/serve_signals.h"
+#include "http/stop_signals.h"
 
 namespace http {
 

@@ -1,4 +1,4 @@
-#include "http/serve_signals.h"
+#include "http/stop_signals.h"
 
 #include <pthread.h>
 #include <sys/signalfd.h>
