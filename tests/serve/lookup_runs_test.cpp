@@ -1,13 +1,18 @@
 // The pool that lookups run on, apart from the server: a run outlives the request that gave up
-// on it, the requests that come meanwhile share it (its failure too, as an answer), a full
-// pool makes no queue, and a stop waits for runs no longer than it is told.
+// on it, the requests that come meanwhile share it (its failure too, as an answer) whether they
+// wait for it or have it handed to them, a full pool makes no queue, and a stop waits for runs
+// no longer than it is told.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "http/http_answers.h"
 #include "serve/lookup_runs.h"
@@ -88,4 +93,34 @@ TEST(lookup_runs, AFailedRunsAnswerReachesEveryRequestThatWaitsAndIsNotKept) {
   // Once it has failed, the next request runs it again.
   EXPECT_EQ(ask().answer->status, 500);
   EXPECT_EQ(tries, 2);
+}
+
+// Without a thread that waits: each request that started or joined the run has the answer
+// handed to it once; when no run can start, none is handed.
+TEST(lookup_runs, StartHandsTheAnswerToEveryRequestOnceAndAFullPoolStartsNothing) {
+  serve::lookup_runs runs(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  const auto slow = [&](clock_type::time_point) {
+    released.wait();
+    return answer_with("slow");
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> handed;
+  const auto keep = [&](http::api_answer answered) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    handed.push_back(answered.body);
+    changed.notify_all();
+  };
+  const clock_type::time_point ends_by = clock_type::now() + milliseconds(5000);
+  EXPECT_EQ(runs.start("a", ends_by, slow, keep), ends_by);
+  EXPECT_EQ(runs.start("a", ends_by + milliseconds(1), slow, keep), ends_by);
+  bool other_handed = false;
+  EXPECT_EQ(runs.start("b", ends_by, slow, [&](http::api_answer) { other_handed = true; }), std::nullopt);
+  release.set_value();
+  std::unique_lock<std::mutex> lock(mutex);
+  changed.wait_for(lock, milliseconds(5000), [&] { return handed.size() == 2; });
+  EXPECT_EQ(handed, (std::vector<std::string>{"slow", "slow"}));
+  EXPECT_FALSE(other_handed);
 }

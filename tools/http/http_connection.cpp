@@ -121,6 +121,10 @@ void http_connection::on_timer(error_code error, std::uint64_t generation) {
   timer_set_ = false;
   if (error || deadline_ == clock::time_point::max()) return;
   if (clock::now() < deadline_) return set_timer();
+  if (awaiting_) {  // the lookup did not answer in its time
+    awaiting_ = false;
+    return send(std::move(late_answer_));
+  }
   timed_out_ = true;
   error_code ignored;
   socket_.cancel(ignored);
@@ -249,6 +253,25 @@ void http_connection::answer_request() {
 }
 
 void http_connection::look_up(std::string target, bool with_body, unsigned minor_version, bool keep_alive) {
+  const std::uint64_t request = ++looked_up_;
+  // The answer comes back to the loop; one that comes after the deadline's, or for a request
+  // before this one, is dropped.
+  std::optional<later_answer> later = server_->api.start_answer(
+      target, [self = shared_from_this(), request, with_body, minor_version, keep_alive](api_answer answered) {
+        asio::post(self->socket_.get_executor(), [self, request, answered = std::move(answered), with_body,
+                                                  minor_version, keep_alive]() mutable {
+          if (!self->awaiting_ || request != self->looked_up_) return;
+          self->awaiting_ = false;
+          self->send(json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
+                                 answered.retry_after_seconds, with_body));
+        });
+      });
+  if (later) {
+    awaiting_ = true;
+    late_answer_ = json_answer(later->late.status, std::move(later->late.body), minor_version, keep_alive,
+                               later->late.retry_after_seconds, with_body);
+    return expire_at(later->due);
+  }
   // The work guard keeps the event loop running while the answer is being looked up.
   asio::post(server_->lookups, [self = shared_from_this(), target = std::move(target), with_body, minor_version,
                                 keep_alive, work = asio::make_work_guard(socket_.get_executor())]() mutable {

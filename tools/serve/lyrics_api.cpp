@@ -276,15 +276,36 @@ api_answer lyrics_api::answer(std::string_view target) {
         key, deadline, deadline + kLimitInDeadlines * deadline_,
         [this, parsed, key, deadline](deadline_clock::time_point limit) { return looked_up(parsed, key, deadline, limit); });
     if (got.answer) return std::move(*got.answer);
-    // A retry that comes while the lookup goes on waits for it as this request did: after
-    // this long, the lookup has ended within the retry's own time.
-    const auto wait = std::chrono::duration<double>(got.run_ends_by - deadline_clock::now() - deadline_).count();
-    return error_answer(504, "SiteTimeout",
-                        "The lyrics site did not answer in the time allowed for the request; the lookup goes on, "
-                        "and its answer is kept for a request again after Retry-After",
-                        std::max(1, static_cast<int>(std::ceil(wait))));
+    return cut_off(got.run_ends_by, deadline_clock::now());
   } catch (const std::exception&) {
     return answer_to_error(deadline);
+  }
+}
+
+api_answer lyrics_api::cut_off(deadline_clock::time_point run_ends_by, deadline_clock::time_point at) const {
+  // A retry that comes while the lookup goes on waits for it as this request did: after
+  // this long, the lookup has ended within the retry's own time.
+  const auto wait = std::chrono::duration<double>(run_ends_by - at - deadline_).count();
+  return error_answer(504, "SiteTimeout",
+                      "The lyrics site did not answer in the time allowed for the request; the lookup goes on, "
+                      "and its answer is kept for a request again after Retry-After",
+                      std::max(1, static_cast<int>(std::ceil(wait))));
+}
+
+std::optional<http::later_answer> lyrics_api::start_answer(std::string_view target, http::answer_callback done) {
+  if (!runs_) return std::nullopt;
+  const deadline_clock::time_point deadline = deadline_clock::now() + deadline_;
+  try {
+    const api_target parsed = parse_target(target);
+    const std::string key = memo_key(parsed);
+    const std::optional<deadline_clock::time_point> run_ends_by = runs_->start(
+        key, deadline + kLimitInDeadlines * deadline_,
+        [this, parsed, key, deadline](deadline_clock::time_point limit) { return looked_up(parsed, key, deadline, limit); },
+        std::move(done));
+    if (!run_ends_by) return std::nullopt;
+    return http::later_answer{deadline, cut_off(*run_ends_by, deadline)};
+  } catch (const std::exception&) {
+    return std::nullopt;  // a malformed request: answer() says what is wrong with it
   }
 }
 

@@ -3,6 +3,8 @@
 // API knows its paths, parameters and lookups.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,15 @@ struct api_answer {
   std::optional<int> retry_after_seconds;
 };
 
+// An answer that is being looked up: the server gives `late` if `due` comes before the answer.
+struct later_answer {
+  std::chrono::steady_clock::time_point due;
+  api_answer late;
+};
+
+// Takes an answer once, on any thread; it must not wait.
+using answer_callback = std::function<void(api_answer)>;
+
 class api_handler {
  public:
   virtual ~api_handler() = default;
@@ -25,6 +36,11 @@ class api_handler {
   // The answer to a GET of `target` when it is kept and quick to give; nothing when it needs
   // answer(). Called on the event loop's threads, so it must not wait.
   [[nodiscard]] virtual std::optional<api_answer> kept_answer(std::string_view target) = 0;
+  // Starts looking up the answer to a GET of `target` without a thread waiting for it. Called
+  // on the event loop's threads, so it must not wait. When it returns a later_answer, `done` is
+  // called once with the answer, from any thread (possibly before this returns); nothing: the
+  // server asks answer() on a lookup thread instead, and `done` is never called.
+  [[nodiscard]] virtual std::optional<later_answer> start_answer(std::string_view target, answer_callback done) = 0;
 };
 
 }  // namespace http

@@ -124,6 +124,11 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
   bool timer_set_ = false;
   std::uint64_t timer_generation_ = 0;  // a timer that fired for an earlier setting does nothing
   bool closing_after_ = false;  // the answer being written is the connection's last
+  // A lookup started for the request being answered, whose answer comes back to the loop, and
+  // what the connection answers if its deadline comes first.
+  bool awaiting_ = false;
+  std::uint64_t looked_up_ = 0;  // lookups started, this one's number
+  http_answer late_answer_;
   std::size_t served_ = 0;
   clock::time_point started_;  // the first byte of the request being read
   std::string method_;         // of the request being answered, for the log

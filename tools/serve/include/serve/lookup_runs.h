@@ -1,6 +1,6 @@
 // Lookups that may outlive the request that asked for them. Each runs on a thread of a bounded
-// pool; its request waits for it until the request's own deadline, and requests for the same
-// answer at the same time wait for the same run. A run that a request's deadline cut off goes
+// pool; its request has its answer when it comes (a callback), or waits for it until the
+// request's own deadline, and requests for the same answer at the same time share the run. A run that a request's deadline cut off goes
 // on to the limit of its own, so that what it finds is kept (the answer memo, the page cache)
 // for the retry.
 #pragma once
@@ -11,11 +11,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http/api_handler.h"
 
@@ -40,10 +40,14 @@ class lookup_runs {
   lookup_runs(const lookup_runs&) = delete;
   lookup_runs& operator=(const lookup_runs&) = delete;
 
-  // The answer of the run for `key`, waited for until `deadline`: the run under way for it, or
-  // a new one of `run` held to `ends_by`. When every
-  // thread is taken (by runs whose requests have gone, at most), or after stop(), `run` is
-  // done here, held to `deadline` alone, so that no run waits in a queue.
+  // Hands the answer of the run for `key` to `done` when it comes, on the run's thread: the run
+  // under way for it, or a new one of `run` held to `ends_by`. Returns the time by which that
+  // run ends; nothing when every thread is taken (by runs whose requests have gone, at most) or
+  // after stop(), and then `done` is never called, so that no run waits in a queue.
+  [[nodiscard]] std::optional<clock::time_point> start(const std::string& key, clock::time_point ends_by,
+                                                       const work& run, http::answer_callback done);
+  // The same, waited for until `deadline`; when no run can start, `run` is done here, held to
+  // `deadline` alone.
   [[nodiscard]] awaited await(const std::string& key, clock::time_point deadline, clock::time_point ends_by,
                               const work& run);
 
@@ -53,11 +57,12 @@ class lookup_runs {
 
  private:
   struct run_under_way {
-    std::shared_future<http::api_answer> answer;
     clock::time_point ends_by;
+    std::vector<http::answer_callback> waiting;  // the requests that want its answer
   };
 
-  void ended(const std::string& key);
+  // Takes the run for `key` out, with the requests that want its answer.
+  std::vector<http::answer_callback> ended(const std::string& key);
 
   const std::size_t most_running_;
   std::mutex mutex_;

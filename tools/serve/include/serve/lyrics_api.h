@@ -35,6 +35,11 @@ class lyrics_api : public http::api_handler {
   // The answer to a GET of `target` when the memo holds it; nothing when it needs a lookup (or
   // is an error: those are made by answer()). Quick enough for the server's event loop.
   [[nodiscard]] std::optional<api_answer> kept_answer(std::string_view target) override;
+  // With the pool of runs: starts the lookup on it (or joins the one under way for the same
+  // answer); the later answer is the 504 that the deadline gives. Nothing without the pool,
+  // when it is full, or for a malformed request.
+  [[nodiscard]] std::optional<http::later_answer> start_answer(std::string_view target,
+                                                               http::answer_callback done) override;
 
   // At the server's stop, once no request waits: lookups are refused further pages, none
   // starts on the pool, and those under way are waited for until `until`. True when they
@@ -49,6 +54,8 @@ class lyrics_api : public http::api_handler {
   // The answer in LRCLIB's error shape to the error being handled, for a request held to
   // `deadline`; called in a catch block.
   static api_answer answer_to_error(deadline_clock::time_point deadline);
+  // The 504 for a request cut off at `at` from a run that goes on until `run_ends_by`.
+  [[nodiscard]] api_answer cut_off(deadline_clock::time_point run_ends_by, deadline_clock::time_point at) const;
 
   lyric_lookups& lookups_;
   record_index& records_;
