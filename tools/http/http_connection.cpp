@@ -123,7 +123,7 @@ void http_connection::on_timer(error_code error, std::uint64_t generation) {
   if (clock::now() < deadline_) return set_timer();
   if (awaiting_) {  // the lookup did not answer in its time
     awaiting_ = false;
-    return send(std::move(late_answer_));
+    return send(late_answer_());
   }
   timed_out_ = true;
   error_code ignored;
@@ -268,8 +268,11 @@ void http_connection::look_up(std::string target, bool with_body, unsigned minor
       });
   if (later) {
     awaiting_ = true;
-    late_answer_ = json_answer(later->late.status, std::move(later->late.body), minor_version, keep_alive,
-                               later->late.retry_after_seconds, with_body);
+    late_answer_ = [late = std::move(later->late), with_body, minor_version, keep_alive] {
+      api_answer answered = late();
+      return json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
+                         answered.retry_after_seconds, with_body);
+    };
     return expire_at(later->due);
   }
   // The work guard keeps the event loop running while the answer is being looked up.

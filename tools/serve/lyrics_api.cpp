@@ -303,7 +303,7 @@ std::optional<http::later_answer> lyrics_api::start_answer(std::string_view targ
         [this, parsed, key, deadline](deadline_clock::time_point limit) { return looked_up(parsed, key, deadline, limit); },
         std::move(done));
     if (!run_ends_by) return std::nullopt;
-    return http::later_answer{deadline, cut_off(*run_ends_by, deadline)};
+    return http::later_answer{deadline, [this, ends_by = *run_ends_by, deadline] { return cut_off(ends_by, deadline); }};
   } catch (const std::exception&) {
     return std::nullopt;  // a malformed request: answer() says what is wrong with it
   }

@@ -17,10 +17,11 @@ struct api_answer {
   std::optional<int> retry_after_seconds;
 };
 
-// An answer that is being looked up: the server gives `late` if `due` comes before the answer.
+// An answer that is being looked up: if `due` comes before it, the server gives what `late`
+// makes instead (made only then, on the event loop: it must not wait).
 struct later_answer {
   std::chrono::steady_clock::time_point due;
-  api_answer late;
+  std::function<api_answer()> late;
 };
 
 // Takes an answer once, on any thread; it must not wait.

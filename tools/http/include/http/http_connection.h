@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,7 +129,7 @@ class http_connection : public std::enable_shared_from_this<http_connection> {
   // what the connection answers if its deadline comes first.
   bool awaiting_ = false;
   std::uint64_t looked_up_ = 0;  // lookups started, this one's number
-  http_answer late_answer_;
+  std::function<http_answer()> late_answer_;
   std::size_t served_ = 0;
   clock::time_point started_;  // the first byte of the request being read
   std::string method_;         // of the request being answered, for the log
