@@ -214,6 +214,7 @@ api_answer api_request::route(const api_target& parsed) {
 }
 
 std::optional<api_answer> lyrics_api::kept_answer(std::string_view target) {
+  if (!memo_.keeps()) return std::nullopt;
   try {
     std::optional<memo_answer> kept = memo_.find(memo_key(parse_target(target)));
     if (!kept) return std::nullopt;

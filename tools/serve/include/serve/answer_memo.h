@@ -28,6 +28,8 @@ class answer_memo {
   // `most_bytes` of keys and bodies.
   answer_memo(clock::duration keep, std::size_t most_entries, std::size_t most_bytes);
 
+  // False when it keeps nothing: then there is no key worth making.
+  [[nodiscard]] bool keeps() const { return keep_for_ > clock::duration::zero(); }
   [[nodiscard]] std::optional<memo_answer> find(const std::string& key);
   void keep(const std::string& key, const memo_answer& answer);
 
