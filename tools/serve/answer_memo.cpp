@@ -24,12 +24,20 @@ std::optional<memo_answer> answer_memo::find(const std::string& key) {
     return std::nullopt;
   }
   recent_.splice(recent_.begin(), recent_, found->second);
-  return found->second->answer;
+  memo_answer kept = found->second->answer;
+  kept.until = found->second->until;
+  return kept;
 }
 
 void answer_memo::keep(const std::string& key, const memo_answer& answer) {
+  keep_until(key, answer, clock::now() + keep_for_);
+}
+
+void answer_memo::keep_also(const std::string& key, const memo_answer& found) { keep_until(key, found, found.until); }
+
+void answer_memo::keep_until(const std::string& key, const memo_answer& answer, clock::time_point until) {
   const std::size_t cost = 2 * key.size() + answer.body.size() + kEntryOverhead;
-  if (keep_for_ <= clock::duration::zero() || cost > most_bytes_) return;
+  if (keep_for_ <= clock::duration::zero() || cost > most_bytes_ || until <= clock::now()) return;
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto found = by_key_.find(key);
   if (found != by_key_.end()) {
@@ -37,7 +45,7 @@ void answer_memo::keep(const std::string& key, const memo_answer& answer) {
     recent_.erase(found->second);
     by_key_.erase(found);
   }
-  recent_.push_front({key, answer, clock::now() + keep_for_});
+  recent_.push_front({key, {answer.status, answer.body, {}}, until});
   by_key_.emplace(key, recent_.begin());
   bytes_ += cost;
   while (by_key_.size() > most_entries_ || bytes_ > most_bytes_) drop_least_recent();

@@ -90,6 +90,10 @@ std::vector<lookup::track_tags> splits_of(const std::string& query) {
   return splits;
 }
 
+// What the memo key of a target's bytes as sent starts with; a key by meaning (below) starts
+// with its path's "/", so the two never meet.
+constexpr std::string_view kAsSentKey = "\x01";
+
 // The same for every target that means the same: the path and the decoded parameters, in
 // order, NUL-separated (the API refuses NUL in what clients send).
 std::string memo_key(const api_target& parsed) {
@@ -215,9 +219,14 @@ api_answer api_request::route(const api_target& parsed) {
 
 std::optional<api_answer> lyrics_api::kept_answer(std::string_view target) {
   if (!memo_.keeps()) return std::nullopt;
+  // A target asked before in the same bytes is found without being parsed; one that means the
+  // same in other bytes is found by its parameters, and kept under its bytes as well.
+  const std::string as_sent = std::string(kAsSentKey).append(target);
+  if (std::optional<memo_answer> kept = memo_.find(as_sent)) return api_answer{kept->status, std::move(kept->body), std::nullopt};
   try {
     std::optional<memo_answer> kept = memo_.find(memo_key(parse_target(target)));
     if (!kept) return std::nullopt;
+    memo_.keep_also(as_sent, *kept);
     return api_answer{kept->status, std::move(kept->body), std::nullopt};
   } catch (const std::exception&) {
     return std::nullopt;

@@ -18,6 +18,7 @@ namespace serve {
 struct memo_answer {
   int status = 0;
   std::string body;
+  std::chrono::steady_clock::time_point until{};  // as find() gives it: when it goes
 };
 
 class answer_memo {
@@ -32,6 +33,8 @@ class answer_memo {
   [[nodiscard]] bool keeps() const { return keep_for_ > clock::duration::zero(); }
   [[nodiscard]] std::optional<memo_answer> find(const std::string& key);
   void keep(const std::string& key, const memo_answer& answer);
+  // Keeps `found`, as find() gave it, under `key` as well, until the same time.
+  void keep_also(const std::string& key, const memo_answer& found);
 
  private:
   struct entry {
@@ -39,6 +42,7 @@ class answer_memo {
     memo_answer answer;
     clock::time_point until;
   };
+  void keep_until(const std::string& key, const memo_answer& answer, clock::time_point until);
   void drop_least_recent();
   // The bytes that an entry is counted for: its key twice (the list's and the map's copies),
   // its body and its share of the containers.
