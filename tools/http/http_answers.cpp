@@ -43,6 +43,11 @@ http_answer json_answer(int status, std::string body, unsigned minor_version, bo
   return answer;
 }
 
+http_answer json_answer(api_answer answered, unsigned minor_version, bool keep_alive, bool with_body) {
+  return json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
+                     answered.retry_after_seconds, with_body);
+}
+
 http_answer error_answer(int status, std::string_view message, unsigned minor_version, bool keep_alive,
                          bool with_body) {
   return json_answer(status, error_body(status, error_name(status), message), minor_version, keep_alive,

@@ -240,8 +240,7 @@ void http_connection::answer_request() {
     case beast_http::verb::head: {
       const bool with_body = request.method() == beast_http::verb::get;
       if (std::optional<api_answer> kept = server_->api.kept_answer(target)) {
-        return send(json_answer(kept->status, std::move(kept->body), minor, keep_alive, kept->retry_after_seconds,
-                                with_body));
+        return send(json_answer(std::move(*kept), minor, keep_alive, with_body));
       }
       return look_up(target, with_body, minor, keep_alive);
     }
@@ -262,16 +261,13 @@ void http_connection::look_up(std::string target, bool with_body, unsigned minor
                                                   minor_version, keep_alive]() mutable {
           if (!self->awaiting_ || request != self->looked_up_) return;
           self->awaiting_ = false;
-          self->send(json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
-                                 answered.retry_after_seconds, with_body));
+          self->send(json_answer(std::move(answered), minor_version, keep_alive, with_body));
         });
       });
   if (later) {
     awaiting_ = true;
     late_answer_ = [late = std::move(later->late), with_body, minor_version, keep_alive] {
-      api_answer answered = late();
-      return json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
-                         answered.retry_after_seconds, with_body);
+      return json_answer(late(), minor_version, keep_alive, with_body);
     };
     return expire_at(later->due);
   }
@@ -281,8 +277,7 @@ void http_connection::look_up(std::string target, bool with_body, unsigned minor
     api_answer answered = self->server_->api.answer(target);
     asio::post(self->socket_.get_executor(), [self, answered = std::move(answered), with_body, minor_version,
                                               keep_alive, work = std::move(work)]() mutable {
-      self->send(json_answer(answered.status, std::move(answered.body), minor_version, keep_alive,
-                             answered.retry_after_seconds, with_body));
+      self->send(json_answer(std::move(answered), minor_version, keep_alive, with_body));
     });
   });
 }

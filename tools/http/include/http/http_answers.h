@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "http/api_handler.h"
+
 namespace http {
 
 using http_answer = boost::beast::http::response<boost::beast::http::string_body>;
@@ -22,6 +24,8 @@ constexpr char kAllowedMethods[] = "GET, HEAD, OPTIONS";
 // body.
 [[nodiscard]] http_answer json_answer(int status, std::string body, unsigned minor_version, bool keep_alive,
                                       std::optional<int> retry_after_seconds = {}, bool with_body = true);
+// The same for what the API answered.
+[[nodiscard]] http_answer json_answer(api_answer answered, unsigned minor_version, bool keep_alive, bool with_body);
 
 // An error that the HTTP side answers itself: LRCLIB's name for `status`, and `message`.
 [[nodiscard]] http_answer error_answer(int status, std::string_view message, unsigned minor_version,
